@@ -1,0 +1,77 @@
+// orvex-zevor [--simulate[=SCENARIO]] [--port DEVICE] [--help] [--version]
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "app/startup.h"
+#include "platform/serial.h"
+#include "platform/ui.h"
+#include "sim/virtual_sensor.h"
+
+namespace {
+
+void printHelp() {
+  std::printf(
+      "Usage: orvex-zevor [--simulate[=SCENARIO]] [--port DEVICE]\n"
+      "Sets up and monitors an ORVEX laser light-barrier sensor over RS-232.\n\n"
+      "  --simulate[=SCENARIO]  start the built-in virtual sensor and use it as port 1\n"
+      "  --port DEVICE          use DEVICE (e.g. /dev/ttyUSB0, COM3) as port 1\n"
+      "  --help                 show this text\n"
+      "  --version              show the version\n\n"
+      "Scenarios:");
+  for (const std::string& s : sim::VirtualSensor::scenarioNames()) std::printf(" %s", s.c_str());
+  std::printf("\n");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  bool simulate = false;
+  std::string scenario = "default";
+  std::string device;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--help" || arg == "-h") {
+      printHelp();
+      return 0;
+    } else if (arg == "--version") {
+      std::printf("ORVEX-Zevor Version 3.0\n");
+      return 0;
+    } else if (arg == "--simulate") {
+      simulate = true;
+    } else if (arg.rfind("--simulate=", 0) == 0) {
+      simulate = true;
+      scenario = arg.substr(std::strlen("--simulate="));
+    } else if (arg == "--port" && i + 1 < argc) {
+      device = argv[++i];
+    } else if (arg.rfind("--port=", 0) == 0) {
+      device = arg.substr(std::strlen("--port="));
+    } else {
+      std::fprintf(stderr, "orvex-zevor: unknown argument '%s' (see --help)\n", arg.c_str());
+      return 2;
+    }
+  }
+
+  if (InitCVIRTEEx(argc, argv) == 0) return -1;
+
+  StartOptions options;
+  options.ports = EnumerateComPorts();
+  std::unique_ptr<sim::VirtualSensor> sensor;
+  if (simulate) {
+    sim::Options simOptions;
+    simOptions.scenario = scenario;
+    sensor = std::make_unique<sim::VirtualSensor>(simOptions);
+    if (!sensor->start()) {
+      std::fprintf(stderr, "orvex-zevor: the virtual sensor could not start\n");
+      return -1;
+    }
+    options.ports.insert(options.ports.begin(), sensor->slavePath());
+  } else if (!device.empty()) {
+    options.ports.insert(options.ports.begin(), device);
+  }
+  const int code = RunTool(options);
+  if (sensor) sensor->stop();
+  CloseCVIRTE();
+  return code;
+}

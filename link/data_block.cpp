@@ -1,0 +1,3 @@
+#include "link/data_block.h"
+
+int ReadData64(int, int) { return 0; }

@@ -1,0 +1,52 @@
+#include "link/exchange.h"
+
+#include "app/controls.h"
+#include "app/globals.h"
+#include "link/frame_codec.h"
+#include "platform/serial.h"
+#include "platform/timing.h"
+#include "platform/ui.h"
+
+void FillTxBuf(uint16_t order, uint16_t sub, const uint16_t* payload) {
+  frame::EncodeRequest(szWriteBuf, order, sub, payload);
+}
+
+int GetRxBuf() { return frame::DecodeReply(szReadBuf, pp); }
+
+void RX_Receive_Function(int /*port*/, int eventBits, void* /*callbackData*/) {
+  // The handler is also called for the event character and an empty output queue; only a
+  // full frame waiting matters here.
+  if (!(eventBits & LWRS_RXFLAG)) return;
+  ComRd(com, reinterpret_cast<char*>(szReadBuf), frame::kFrameBytes);
+  graph_flag = GetRxBuf();
+  rx_flag = 1;
+  // A reply is exactly one frame: whatever came with it is noise and goes.
+  FlushInQ(com);
+}
+
+void InstallFrameHandler() {
+  InstallComCallback(com, eventMask, frame::kFrameBytes, syncChar, RX_Receive_Function, nullptr);
+}
+
+void RemoveFrameHandler() { InstallComCallback(com, 0, frame::kFrameBytes, syncChar, nullptr, nullptr); }
+
+int WaitRxFull() {
+  const double start = Timer();
+  for (;;) {
+    ProcessSystemEvents();
+    if (Timer() - start > TIMEOUT) {
+      SetStatus("Timeout-RS-232...");
+      return 0;
+    }
+    if (rx_flag != 0) return 1;
+  }
+}
+
+void ShowStatus() { SetCtrlVal(pHandle, PANEL_TXTStatus, szStatus); }
+
+void ShowStatusText(const char* text) {
+  SetStatus(text);
+  ShowStatus();
+}
+
+void ShowText(const char* text) { SetCtrlVal(pHandle, PANEL_TXTStatus, text); }

@@ -1,0 +1,22 @@
+// The request/reply exchange: building a transmit frame, the frame receive handler and the
+// wait for a reply. The handler runs only inside event handling (ProcessSystemEvents).
+#pragma once
+#include <cstdint>
+
+// Builds the 36-byte request in szWriteBuf.
+void FillTxBuf(uint16_t order, uint16_t sub, const uint16_t* payload);
+// Decodes the 36 bytes of szReadBuf into pp; 1 for a raw-values reply, 0 otherwise.
+int GetRxBuf();
+// The frame receive handler, installed with eventMask, notify count 36 and event char sync.
+void RX_Receive_Function(int port, int eventBits, void* callbackData);
+// Installs the frame receive handler on port com, or removes it (event mask 0).
+void InstallFrameHandler();
+void RemoveFrameHandler();
+// Waits for rx_flag; 1 when a reply arrived, 0 after TIMEOUT ("Timeout-RS-232..." in szStatus).
+int WaitRxFull();
+// Shows szStatus in the status line.
+void ShowStatus();
+// Puts a text into szStatus and shows it.
+void ShowStatusText(const char* text);
+// Shows a text in the status line and leaves szStatus alone (waiting texts).
+void ShowText(const char* text);

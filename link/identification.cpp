@@ -1,0 +1,4 @@
+#include "link/identification.h"
+
+int GetHARDWAREInfo() { return 0; }
+int GetVERSIONInfo() { return 0; }

@@ -1,0 +1,3 @@
+#include "monitor/bar_graph.h"
+
+void PlotVIDEOBarGraph() {}

@@ -1,0 +1,3 @@
+#include "monitor/strip_chart.h"
+
+void PlotRAWGraphX8() {}

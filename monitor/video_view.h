@@ -1,0 +1,10 @@
+// The video view: the CCD video line with its threshold, and the video loop.
+#pragma once
+#include <cstdint>
+
+#include "app/callback.h"
+
+void PlotVIDEOCurve(const uint16_t* signal, const uint16_t* threshold, const double* x);
+void PushVIDEO();
+ORVEX_CALLBACK(CC_BTNVideo);
+ORVEX_CALLBACK(CC_SLIDEVideoThreshold);

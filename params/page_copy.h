@@ -1,0 +1,10 @@
+// Copies between the parameter block and the frame payload pp, and the raw-values decode.
+// Pure: no user interface, no port.
+#pragma once
+#include <cstdint>
+
+// Page 0 = first page, any other = second page.
+void CopyVarsToPP(int page);
+void CopyPPtoVars(uint16_t page);
+// Decodes the 16 words of a raw-values reply from pp into the live values and parameter[9..10].
+void CopyPPtoRAWVars();

@@ -1,0 +1,4 @@
+#include "params/panel_binding.h"
+
+void GetPanelValues() {}
+void SetPanelValues() {}

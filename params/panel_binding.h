@@ -1,0 +1,8 @@
+// Binding of the parameter words to the controls of the four panels.
+#pragma once
+
+// Takes every bound control into its word (slope and offset scaled) and rebuilds thdArray.
+void GetPanelValues();
+// Range-checks the words, shows them, rebuilds the threshold line, redraws the video view
+// and the bar graph's window.
+void SetPanelValues();

@@ -1,0 +1,4 @@
+#include "params/para_file.h"
+
+void SendParaToFile() {}
+int ReadParaFromFile() { return 0; }

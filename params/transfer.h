@@ -1,0 +1,13 @@
+// Parameter transfer between the panels and RAM, EEPROM or the parameter file.
+#pragma once
+#include <cstdint>
+
+#include "app/callback.h"
+
+// Reads one page from `target`; after page 1 the panels are refreshed.
+void PushGET(uint16_t target, uint16_t page);
+ORVEX_CALLBACK(CC_BTNGet);
+ORVEX_CALLBACK(CC_BTNSend);
+ORVEX_CALLBACK(CC_RBTRam);
+ORVEX_CALLBACK(CC_RBTEeprom);
+ORVEX_CALLBACK(CC_RBTFile);

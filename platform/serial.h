@@ -1,0 +1,40 @@
+// Serial-port operations the tool calls, on QSerialPort and the user-interface thread.
+// Ports are numbered from 1: number n is the n-th device of the port list. Results are
+// 0 or more on success and a negative code on failure (-2 no such port number,
+// -3 port not open, -7 cannot open, -4 i/o error).
+#pragma once
+#include <string>
+#include <vector>
+
+// Line settings values.
+constexpr int kParityNone = 0;
+
+// Event bits of the receive handler.
+constexpr int LWRS_RECEIVE = 0x0002;     // the event character has been received
+constexpr int LWRS_TXEMPTY = 0x0004;     // the output queue has become empty
+constexpr int LWRS_RXFLAG = 0x8000;      // at least the notify count of bytes is waiting
+
+using ComCallbackPtr = void (*)(int port, int eventMask, void* callbackData);
+
+// The device behind each port number; the tool fills it at start-up.
+void SetComPortList(const std::vector<std::string>& devices);
+std::vector<std::string> ComPortList();
+// The serial devices found on this machine, in a stable order.
+std::vector<std::string> EnumerateComPorts();
+
+int OpenComConfig(int port, const char* deviceName, long baudRate, int parity, int dataBits,
+                  int stopBits, int inputQueueSize, int outputQueueSize);
+int CloseCom(int port);
+int SetComTime(int port, double timeoutSeconds);
+int SetCTSMode(int port, int mode);
+int FlushInQ(int port);
+int FlushOutQ(int port);
+// Queues count bytes for sending; returns the count queued (negative when the port is not open).
+int ComWrt(int port, const char* buffer, int count);
+// Reads at most count bytes that are already waiting; returns the count read.
+int ComRd(int port, char* buffer, int count);
+int GetInQLen(int port);
+// eventMask 0 removes the handler. The handler runs only inside event handling of the
+// user-interface thread (the event loop or ProcessSystemEvents).
+int InstallComCallback(int port, int eventMask, int notifyCount, int eventCharacter,
+                       ComCallbackPtr callback, void* callbackData);

@@ -1,0 +1,180 @@
+// Serial ports on QSerialPort. All ports live on the user-interface thread, so the receive
+// handler is only ever called from event handling (readyRead), never between two statements
+// of the code that waits for it.
+#include "platform/serial.h"
+
+#include <QSerialPort>
+#include <QSerialPortInfo>
+#include <algorithm>
+#include <map>
+#include <memory>
+
+namespace {
+
+struct Port {
+  std::unique_ptr<QSerialPort> serial;
+  ComCallbackPtr callback = nullptr;
+  void* callbackData = nullptr;
+  int eventMask = 0;
+  int notifyCount = 1;
+  char eventChar = 0;
+  bool inCallback = false;
+};
+
+std::vector<std::string> g_devices;
+std::map<int, Port> g_ports;
+
+Port* openPort(int port) {
+  auto it = g_ports.find(port);
+  if (it == g_ports.end() || !it->second.serial || !it->second.serial->isOpen()) return nullptr;
+  return &it->second;
+}
+
+void deliver(int portNumber) {
+  Port* p = openPort(portNumber);
+  if (!p || !p->callback || p->inCallback) return;
+  int bits = 0;
+  const qint64 waiting = p->serial->bytesAvailable();
+  if ((p->eventMask & LWRS_RXFLAG) && waiting >= p->notifyCount) bits |= LWRS_RXFLAG;
+  if ((p->eventMask & LWRS_RECEIVE) && waiting > 0 &&
+      p->serial->peek(std::min<qint64>(waiting, 4096)).contains(p->eventChar))
+    bits |= LWRS_RECEIVE;
+  if (bits == 0) return;
+  p->inCallback = true;
+  ComCallbackPtr cb = p->callback;
+  void* data = p->callbackData;
+  cb(portNumber, bits, data);
+  if (Port* again = openPort(portNumber)) again->inCallback = false;
+}
+
+}  // namespace
+
+void SetComPortList(const std::vector<std::string>& devices) { g_devices = devices; }
+std::vector<std::string> ComPortList() { return g_devices; }
+
+std::vector<std::string> EnumerateComPorts() {
+  std::vector<std::string> names;
+  for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts())
+    names.push_back(info.systemLocation().toStdString());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+int OpenComConfig(int port, const char* /*deviceName*/, long baudRate, int /*parity*/,
+                  int dataBits, int stopBits, int /*inputQueueSize*/, int /*outputQueueSize*/) {
+  if (port < 1 || port > static_cast<int>(g_devices.size())) return -2;
+  CloseCom(port);
+  Port& p = g_ports[port];
+  p = Port();
+  p.serial = std::make_unique<QSerialPort>();
+  QSerialPort* s = p.serial.get();
+  s->setPortName(QString::fromStdString(g_devices[port - 1]));
+  if (!s->open(QIODevice::ReadWrite)) {
+    const auto error = s->error();
+    g_ports.erase(port);
+    switch (error) {
+      case QSerialPort::DeviceNotFoundError:
+      case QSerialPort::PermissionError:
+      case QSerialPort::OpenError:
+        return -7;
+      default:
+        return -1;
+    }
+  }
+  const bool ok = s->setBaudRate(static_cast<qint32>(baudRate)) &&
+                  s->setDataBits(static_cast<QSerialPort::DataBits>(dataBits)) &&
+                  s->setParity(QSerialPort::NoParity) &&
+                  s->setStopBits(stopBits == 2 ? QSerialPort::TwoStop : QSerialPort::OneStop) &&
+                  s->setFlowControl(QSerialPort::NoFlowControl);
+  if (!ok) {
+    g_ports.erase(port);
+    return -13;
+  }
+  QObject::connect(s, &QSerialPort::readyRead, [port]() { deliver(port); });
+  QObject::connect(s, &QSerialPort::bytesWritten, [port](qint64) {
+    Port* p = openPort(port);
+    if (p && p->callback && (p->eventMask & LWRS_TXEMPTY) && p->serial->bytesToWrite() == 0 &&
+        !p->inCallback) {
+      p->inCallback = true;
+      p->callback(port, LWRS_TXEMPTY, p->callbackData);
+      if (Port* again = openPort(port)) again->inCallback = false;
+    }
+  });
+  // A device that vanishes (unplugged, pseudo-terminal closed) is closed; later requests then
+  // write to a closed port and end with their timeout text.
+  QObject::connect(s, &QSerialPort::errorOccurred, [port](QSerialPort::SerialPortError e) {
+    if (e == QSerialPort::ResourceError) {
+      Port* p = openPort(port);
+      if (p) p->serial->close();
+    }
+  });
+  return 0;
+}
+
+int CloseCom(int port) {
+  auto it = g_ports.find(port);
+  if (it == g_ports.end()) return -3;
+  if (it->second.serial) {
+    it->second.serial->disconnect();
+    it->second.serial->close();
+    // The object may be in the middle of one of its own signals; let Qt free it later.
+    it->second.serial.release()->deleteLater();
+  }
+  g_ports.erase(it);
+  return 0;
+}
+
+int SetComTime(int port, double /*timeoutSeconds*/) { return openPort(port) ? 0 : -3; }
+int SetCTSMode(int port, int mode) {
+  Port* p = openPort(port);
+  if (!p) return -3;
+  p->serial->setFlowControl(mode ? QSerialPort::HardwareControl : QSerialPort::NoFlowControl);
+  return 0;
+}
+
+int FlushInQ(int port) {
+  Port* p = openPort(port);
+  if (!p) return -3;
+  p->serial->clear(QSerialPort::Input);
+  return 0;
+}
+
+int FlushOutQ(int port) {
+  Port* p = openPort(port);
+  if (!p) return -3;
+  p->serial->clear(QSerialPort::Output);
+  return 0;
+}
+
+int ComWrt(int port, const char* buffer, int count) {
+  Port* p = openPort(port);
+  if (!p) return -3;
+  const qint64 n = p->serial->write(buffer, count);
+  if (n < 0) return -4;
+  p->serial->flush();  // hand the bytes to the driver now, not at the next event handling
+  return static_cast<int>(n);
+}
+
+int ComRd(int port, char* buffer, int count) {
+  Port* p = openPort(port);
+  if (!p || count <= 0) return p ? 0 : -3;
+  const qint64 n = p->serial->read(buffer, count);
+  return n < 0 ? -4 : static_cast<int>(n);
+}
+
+int GetInQLen(int port) {
+  Port* p = openPort(port);
+  return p ? static_cast<int>(p->serial->bytesAvailable()) : -3;
+}
+
+int InstallComCallback(int port, int eventMask, int notifyCount, int eventCharacter,
+                       ComCallbackPtr callback, void* callbackData) {
+  Port* p = openPort(port);
+  if (!p) return -3;
+  p->eventMask = callback ? eventMask : 0;
+  p->callback = eventMask ? callback : nullptr;
+  p->callbackData = callbackData;
+  p->notifyCount = std::max(1, notifyCount);
+  p->eventChar = static_cast<char>(eventCharacter);
+  return 0;
+}

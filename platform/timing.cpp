@@ -1,0 +1,14 @@
+#include "platform/timing.h"
+
+#include <chrono>
+#include <thread>
+
+double Timer() {
+  using clock = std::chrono::steady_clock;
+  static const clock::time_point start = clock::now();
+  return std::chrono::duration<double>(clock::now() - start).count();
+}
+
+void Delay(double seconds) {
+  if (seconds > 0) std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+}

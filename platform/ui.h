@@ -1,0 +1,137 @@
+// User-interface operations the tool calls: panels from one layout file, controls by id,
+// graphs, strip charts, pop-ups and the event loop. Implemented on Qt widgets and QCustomPlot.
+// Operations return 0 (or a handle) on success and a negative number on failure.
+#pragma once
+#include <cstdint>
+
+// Control kinds, as the layout file must provide them.
+enum CtrlKind {
+  CTRL_TEXT_MSG,     // QLabel
+  CTRL_RING,         // QComboBox; value = index
+  CTRL_RADIO,        // QRadioButton; value 0/1
+  CTRL_CHECKBOX,     // QCheckBox; value 0/1
+  CTRL_BINARY,       // QCheckBox shown as a switch with on and off texts; value 0/1
+  CTRL_TOGGLE,       // checkable QPushButton; value 0/1
+  CTRL_COMMAND,      // QPushButton
+  CTRL_NUMERIC,      // QSpinBox (integers) or QDoubleSpinBox (float, double)
+  CTRL_SLIDE,        // QSlider
+  CTRL_GRAPH,        // QCustomPlot
+  CTRL_STRIPCHART,   // QCustomPlot used as a strip chart
+  CTRL_DECORATION,   // QFrame
+  CTRL_PICTURE,      // QLabel showing an image
+  CTRL_GROUP,        // any widget grouping others
+};
+
+// One control the logic uses: its id, the layout resource of its panel, its object name.
+struct CtrlDef {
+  int id;
+  int resource;
+  const char* name;
+  CtrlKind kind;
+};
+// Tells the layer which controls each panel must hold; LoadPanel fails when one is missing.
+void DefineControls(const CtrlDef* defs, int count);
+
+// Events handed to callbacks.
+enum { EVENT_NONE = 0, EVENT_COMMIT = 1, EVENT_VAL_CHANGED = 2, EVENT_LEFT_CLICK = 3,
+       EVENT_CLOSE = 4, EVENT_GOT_FOCUS = 5, EVENT_LOST_FOCUS = 6 };
+
+using CtrlCallbackPtr = int (*)(int panel, int control, int event, void* callbackData,
+                                int eventData1, int eventData2);
+using PanelCallbackPtr = int (*)(int panel, int event, void* callbackData, int eventData1,
+                                 int eventData2);
+
+// Starts the toolkit; 0 means failure. Call once before anything else.
+int InitCVIRTEEx(int argc, char** argv);
+// Frees what InitCVIRTEEx started; call once at the end of main.
+void CloseCVIRTE();
+// Loads panel `resource` of the layout file; parent 0 for a top-level panel. Negative on failure.
+int LoadPanel(int parentPanel, const char* layoutFile, int resource);
+int DisplayPanel(int panel);
+int HidePanel(int panel);
+int DiscardPanel(int panel);
+bool PanelVisible(int panel);
+
+enum PanelAttr { ATTR_LEFT = 1, ATTR_TOP, ATTR_WIDTH, ATTR_HEIGHT };
+int SetPanelAttribute(int panel, int attribute, int value);
+int GetPanelAttribute(int panel, int attribute, int* value);
+
+int InstallCtrlCallback(int panel, int control, CtrlCallbackPtr callback, void* callbackData);
+int InstallPanelCallback(int panel, PanelCallbackPtr callback, void* callbackData);
+
+// Values. SetCtrlVal never raises a callback.
+int SetCtrlVal(int panel, int control, int value);
+int SetCtrlVal(int panel, int control, unsigned short value);
+int SetCtrlVal(int panel, int control, double value);
+int SetCtrlVal(int panel, int control, float value);
+int SetCtrlVal(int panel, int control, const char* text);
+int GetCtrlVal(int panel, int control, int* value);
+int GetCtrlVal(int panel, int control, unsigned short* value);
+int GetCtrlVal(int panel, int control, double* value);
+int GetCtrlVal(int panel, int control, float* value);
+int GetCtrlVal(int panel, int control, char* text, int size);
+
+// Ring entries: label and value.
+int ClearListCtrl(int panel, int control);
+int InsertListItem(int panel, int control, int index, const char* label, int value);
+
+enum CtrlAttr {
+  ATTR_DIMMED = 100,        // int 0/1
+  ATTR_VISIBLE,             // int 0/1
+  ATTR_CTRL_LEFT,           // int pixels
+  ATTR_CTRL_TOP,            // int pixels
+  ATTR_ON_TEXT,             // text, binary switch
+  ATTR_OFF_TEXT,            // text, binary switch
+  ATTR_FRAME_COLOR,         // 0xRRGGBB, decoration
+  ATTR_TEXT_COLOR,          // 0xRRGGBB
+  ATTR_TEXT_BGCOLOR,        // 0xRRGGBB
+  ATTR_TEXT_FONT,           // text, font family
+  ATTR_TEXT_POINT_SIZE,     // int
+  ATTR_POINTS_PER_SCREEN,   // int, strip chart
+  ATTR_NUM_TRACES,          // int, strip chart
+  ATTR_SCROLL_MODE,         // int, strip chart: 1 = continuous, newest at the right
+};
+int SetCtrlAttribute(int panel, int control, int attribute, int value);
+int SetCtrlAttribute(int panel, int control, int attribute, const char* text);
+int GetCtrlAttribute(int panel, int control, int attribute, int* value);
+
+// A new text message on a panel; returns its id (negative on failure).
+int NewCtrl(int panel, int kind, const char* label, int top, int left);
+// Shows an image file in a picture control; negative when the file cannot be read.
+int DisplayImageFile(int panel, int control, const char* file);
+
+// Graphs.
+enum { VAL_THIN_LINE = 0 };
+enum { VAL_DELAYED_DRAW = 0, VAL_IMMEDIATE_DRAW = 1 };
+enum { VAL_XAXIS = 0, VAL_LEFT_YAXIS = 1 };
+enum { VAL_MANUAL = 0, VAL_AUTOSCALE = 1 };
+constexpr int kAllPlots = -1;
+int PlotXY(int panel, int control, const double* x, const uint16_t* y, int count, int style,
+           int color);
+int PlotRectangle(int panel, int control, double x1, double y1, double x2, double y2,
+                  int frameColor, int fillColor);
+int DeleteGraphPlot(int panel, int control, int plotHandle, int drawMode);
+int SetGraphCursor(int panel, int control, int cursor, double x, double y);
+int GetGraphCursor(int panel, int control, int cursor, double* x, double* y);
+int SetAxisScalingMode(int panel, int control, int axis, int mode, double min, double max);
+
+// Strip charts: values are dealt to the traces in turn and appended at the right.
+int PlotStripChart(int panel, int control, const double* values, int count, int start, int skip);
+enum { ATTR_TRACE_COLOR = 200 };
+int SetTraceAttribute(int panel, int control, int trace, int attribute, int value);
+
+// Pop-ups. Tests script the answers with the queue in ui_test_hooks.h.
+int ConfirmPopup(const char* title, const char* message);
+enum { VAL_LOAD_BUTTON = 0, VAL_SAVE_BUTTON = 1, VAL_OK_BUTTON = 2 };
+// Result: 0 cancelled, 1 an existing file, 2 a new file, negative on error.
+int FileSelectPopup(const char* directory, const char* defaultName, const char* filters,
+                    const char* title, int buttonLabel, int restrictDirectory,
+                    int restrictExtension, int allowCancel, int allowMakeDirectory,
+                    char* pathOut, int pathSize);
+
+// Event loop.
+int ProcessSystemEvents();
+int RunUserInterface();
+int QuitUserInterface(int returnCode);
+// The program's directory.
+int GetProjectDir(char* directory, int size);

@@ -1,0 +1,349 @@
+// Control values, attributes and events on Qt widgets. Setting a value from the program never
+// raises a callback (signals are blocked), as the tool expects of SetCtrlVal.
+#include <QAbstractSlider>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QFrame>
+#include <QLabel>
+#include <QPixmap>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSignalBlocker>
+#include <QSpinBox>
+#include <cstring>
+
+#include "platform/ui_internal.h"
+
+using namespace ui_internal;
+
+namespace {
+
+int g_nextDynamicId = 100000;
+
+// A label named after a slide with "_value" shows the slide's value.
+void refreshSlideLabel(QAbstractSlider* sl) {
+  if (!sl->parentWidget()) return;
+  if (auto* lb = sl->parentWidget()->findChild<QLabel*>(sl->objectName() + QStringLiteral("_value")))
+    lb->setText(QString::number(sl->value()));
+}
+
+QString colorName(int rgb) { return QColor(QRgb(rgb & 0xFFFFFF)).name(); }
+
+// Sets the value of any value-holding widget from a double.
+int setNumber(Ctrl* c, double v) {
+  QWidget* w = c->widget;
+  const QSignalBlocker block(w);
+  if (auto* sb = qobject_cast<QSpinBox*>(w)) {
+    sb->setValue(static_cast<int>(v));
+  } else if (auto* db = qobject_cast<QDoubleSpinBox*>(w)) {
+    // The box shows a rounded value; the exact one is kept so that reading the control back
+    // gives what was put in (1023/1024 must not come back as 0.9990).
+    db->setValue(v);
+    db->setProperty("exactValue", v);
+    db->setProperty("shownValue", db->value());
+  } else if (auto* sl = qobject_cast<QAbstractSlider*>(w)) {
+    sl->setValue(static_cast<int>(v));
+    refreshSlideLabel(sl);
+  } else if (auto* cb = qobject_cast<QComboBox*>(w)) {
+    const int byData = cb->findData(static_cast<int>(v));
+    cb->setCurrentIndex(byData >= 0 ? byData : static_cast<int>(v));
+  } else if (auto* ab = qobject_cast<QAbstractButton*>(w)) {
+    ab->setChecked(v != 0);
+    if (c->kind == CTRL_BINARY) refreshSwitchText(w);
+  } else if (auto* lb = qobject_cast<QLabel*>(w)) {
+    lb->setText(QString::number(v));
+  } else {
+    return -1;
+  }
+  return 0;
+}
+
+int getNumber(Ctrl* c, double* out) {
+  QWidget* w = c->widget;
+  if (auto* sb = qobject_cast<QSpinBox*>(w)) {
+    *out = sb->value();
+  } else if (auto* db = qobject_cast<QDoubleSpinBox*>(w)) {
+    const QVariant exact = db->property("exactValue");
+    const bool untouched = exact.isValid() && db->property("shownValue").toDouble() == db->value();
+    *out = untouched ? exact.toDouble() : db->value();
+  } else if (auto* sl = qobject_cast<QAbstractSlider*>(w)) {
+    *out = sl->value();
+  } else if (auto* cb = qobject_cast<QComboBox*>(w)) {
+    const QVariant d = cb->currentData();
+    *out = d.isValid() ? d.toInt() : cb->currentIndex();
+  } else if (auto* ab = qobject_cast<QAbstractButton*>(w)) {
+    *out = ab->isChecked() ? 1 : 0;
+  } else if (auto* lb = qobject_cast<QLabel*>(w)) {
+    *out = lb->text().toDouble();
+  } else {
+    return -1;
+  }
+  return 0;
+}
+
+void setColors(QWidget* w, const char* property, int rgb) {
+  w->setProperty(property, rgb);
+  QString css;
+  const QVariant fg = w->property("orvexText");
+  const QVariant bg = w->property("orvexBack");
+  if (fg.isValid()) css += QStringLiteral("color:%1;").arg(colorName(fg.toInt()));
+  if (bg.isValid()) css += QStringLiteral("background-color:%1;").arg(colorName(bg.toInt()));
+  w->setStyleSheet(css);
+}
+
+}  // namespace
+
+namespace ui_internal {
+
+void refreshSwitchText(QWidget* w) {
+  auto* box = qobject_cast<QAbstractButton*>(w);
+  if (!box) return;
+  const QVariant on = w->property("onText");
+  const QVariant off = w->property("offText");
+  if (on.isValid() && off.isValid())
+    box->setText(box->isChecked() ? on.toString() : off.toString());
+}
+
+void connectEvents(int h, int id, Ctrl& c) {
+  QWidget* w = c.widget;
+  auto fire = [h, id](int event) { return [h, id, event]() { raise(h, id, event); }; };
+  switch (c.kind) {
+    case CTRL_COMMAND:
+    case CTRL_TOGGLE: {
+      auto* b = qobject_cast<QAbstractButton*>(w);
+      QObject::connect(b, &QAbstractButton::pressed, fire(EVENT_LEFT_CLICK));
+      QObject::connect(b, &QAbstractButton::clicked, fire(EVENT_COMMIT));
+      break;
+    }
+    case CTRL_RADIO:
+    case CTRL_CHECKBOX:
+    case CTRL_BINARY: {
+      auto* b = qobject_cast<QAbstractButton*>(w);
+      if (c.kind == CTRL_BINARY) {
+        refreshSwitchText(w);
+        QObject::connect(b, &QAbstractButton::toggled, [w](bool) { refreshSwitchText(w); });
+      }
+      QObject::connect(b, &QAbstractButton::toggled, fire(EVENT_VAL_CHANGED));
+      QObject::connect(b, &QAbstractButton::clicked, fire(EVENT_COMMIT));
+      break;
+    }
+    case CTRL_RING: {
+      auto* cb = qobject_cast<QComboBox*>(w);
+      QObject::connect(cb, QOverload<int>::of(&QComboBox::currentIndexChanged),
+                       fire(EVENT_VAL_CHANGED));
+      QObject::connect(cb, QOverload<int>::of(&QComboBox::activated), fire(EVENT_COMMIT));
+      break;
+    }
+    case CTRL_NUMERIC: {
+      // Without keyboard tracking a spin box reports a value when the user commits it
+      // (Enter, leaving the field, an arrow step): that is the commit the tool acts on.
+      auto* sb = qobject_cast<QAbstractSpinBox*>(w);
+      sb->setKeyboardTracking(false);
+      auto both = [h, id]() {
+        raise(h, id, EVENT_VAL_CHANGED);
+        raise(h, id, EVENT_COMMIT);
+      };
+      if (auto* s = qobject_cast<QSpinBox*>(w))
+        QObject::connect(s, QOverload<int>::of(&QSpinBox::valueChanged), both);
+      else if (auto* d = qobject_cast<QDoubleSpinBox*>(w))
+        QObject::connect(d, QOverload<double>::of(&QDoubleSpinBox::valueChanged), both);
+      break;
+    }
+    case CTRL_SLIDE: {
+      auto* sl = qobject_cast<QAbstractSlider*>(w);
+      refreshSlideLabel(sl);
+      QObject::connect(sl, &QAbstractSlider::valueChanged, [sl](int) { refreshSlideLabel(sl); });
+      QObject::connect(sl, &QAbstractSlider::valueChanged, fire(EVENT_VAL_CHANGED));
+      QObject::connect(sl, &QAbstractSlider::sliderReleased, fire(EVENT_COMMIT));
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+}  // namespace ui_internal
+
+int SetCtrlVal(int p, int id, int value) {
+  Ctrl* c = ctrl(p, id);
+  return c ? setNumber(c, value) : -1;
+}
+int SetCtrlVal(int p, int id, unsigned short value) {
+  Ctrl* c = ctrl(p, id);
+  return c ? setNumber(c, value) : -1;
+}
+int SetCtrlVal(int p, int id, double value) {
+  Ctrl* c = ctrl(p, id);
+  return c ? setNumber(c, value) : -1;
+}
+int SetCtrlVal(int p, int id, float value) {
+  Ctrl* c = ctrl(p, id);
+  return c ? setNumber(c, static_cast<double>(value)) : -1;
+}
+int SetCtrlVal(int p, int id, const char* text) {
+  Ctrl* c = ctrl(p, id);
+  if (!c) return -1;
+  if (auto* lb = qobject_cast<QLabel*>(c->widget.data())) {
+    lb->setText(QString::fromLatin1(text));
+    return 0;
+  }
+  return -1;
+}
+
+int GetCtrlVal(int p, int id, int* value) {
+  Ctrl* c = ctrl(p, id);
+  double v = 0;
+  if (!c || getNumber(c, &v) < 0) return -1;
+  *value = static_cast<int>(v);
+  return 0;
+}
+int GetCtrlVal(int p, int id, unsigned short* value) {
+  Ctrl* c = ctrl(p, id);
+  double v = 0;
+  if (!c || getNumber(c, &v) < 0) return -1;
+  *value = static_cast<unsigned short>(static_cast<long>(v));
+  return 0;
+}
+int GetCtrlVal(int p, int id, double* value) {
+  Ctrl* c = ctrl(p, id);
+  return (c && getNumber(c, value) == 0) ? 0 : -1;
+}
+int GetCtrlVal(int p, int id, float* value) {
+  Ctrl* c = ctrl(p, id);
+  double v = 0;
+  if (!c || getNumber(c, &v) < 0) return -1;
+  *value = static_cast<float>(v);
+  return 0;
+}
+int GetCtrlVal(int p, int id, char* text, int size) {
+  Ctrl* c = ctrl(p, id);
+  if (!c || size <= 0) return -1;
+  QString s;
+  if (auto* lb = qobject_cast<QLabel*>(c->widget.data())) s = lb->text();
+  else if (auto* ab = qobject_cast<QAbstractButton*>(c->widget.data())) s = ab->text();
+  else if (auto* cb = qobject_cast<QComboBox*>(c->widget.data())) s = cb->currentText();
+  const QByteArray bytes = s.toLatin1();
+  const int n = std::min<int>(bytes.size(), size - 1);
+  std::memcpy(text, bytes.constData(), n);
+  text[n] = 0;
+  return 0;
+}
+
+int ClearListCtrl(int p, int id) {
+  Ctrl* c = ctrl(p, id);
+  auto* cb = c ? qobject_cast<QComboBox*>(c->widget.data()) : nullptr;
+  if (!cb) return -1;
+  const QSignalBlocker block(cb);
+  cb->clear();
+  return 0;
+}
+
+int InsertListItem(int p, int id, int index, const char* label, int value) {
+  Ctrl* c = ctrl(p, id);
+  auto* cb = c ? qobject_cast<QComboBox*>(c->widget.data()) : nullptr;
+  if (!cb) return -1;
+  const QSignalBlocker block(cb);
+  cb->insertItem(index < 0 ? cb->count() : index, QString::fromUtf8(label), value);
+  return 0;
+}
+
+int SetCtrlAttribute(int p, int id, int attribute, int value) {
+  Ctrl* c = ctrl(p, id);
+  if (!c) return -1;
+  QWidget* w = c->widget;
+  switch (attribute) {
+    case ATTR_DIMMED: w->setEnabled(value == 0); break;
+    case ATTR_VISIBLE: w->setVisible(value != 0); break;
+    case ATTR_CTRL_LEFT: w->move(value, w->y()); break;
+    case ATTR_CTRL_TOP: w->move(w->x(), value); break;
+    case ATTR_FRAME_COLOR:
+      w->setStyleSheet(QStringLiteral("background-color:%1;border:none;").arg(colorName(value)));
+      break;
+    case ATTR_TEXT_COLOR: setColors(w, "orvexText", value); break;
+    case ATTR_TEXT_BGCOLOR: setColors(w, "orvexBack", value); break;
+    case ATTR_TEXT_POINT_SIZE: {
+      QFont f = w->font();
+      f.setPointSize(value);
+      w->setFont(f);
+      w->adjustSize();
+      break;
+    }
+    case ATTR_POINTS_PER_SCREEN:
+    case ATTR_NUM_TRACES:
+    case ATTR_SCROLL_MODE:
+      w->setProperty(attribute == ATTR_POINTS_PER_SCREEN ? "pointsPerScreen"
+                     : attribute == ATTR_NUM_TRACES      ? "numTraces"
+                                                         : "scrollMode",
+                     value);
+      break;
+    default: return -1;
+  }
+  return 0;
+}
+
+int SetCtrlAttribute(int p, int id, int attribute, const char* text) {
+  Ctrl* c = ctrl(p, id);
+  if (!c) return -1;
+  QWidget* w = c->widget;
+  switch (attribute) {
+    case ATTR_ON_TEXT:
+      w->setProperty("onText", QString::fromLatin1(text));
+      refreshSwitchText(w);
+      break;
+    case ATTR_OFF_TEXT:
+      w->setProperty("offText", QString::fromLatin1(text));
+      refreshSwitchText(w);
+      break;
+    case ATTR_TEXT_FONT: {
+      // The platform's standard application font stands for any named font we do not have.
+      QFont f = w->font();
+      f.setFamily(QApplication::font().family());
+      w->setFont(f);
+      break;
+    }
+    default: return -1;
+  }
+  return 0;
+}
+
+int GetCtrlAttribute(int p, int id, int attribute, int* value) {
+  Ctrl* c = ctrl(p, id);
+  if (!c || !value) return -1;
+  QWidget* w = c->widget;
+  switch (attribute) {
+    case ATTR_DIMMED: *value = w->isEnabled() ? 0 : 1; break;
+    case ATTR_VISIBLE: *value = w->isVisibleTo(w->parentWidget()) ? 1 : 0; break;
+    case ATTR_CTRL_LEFT: *value = w->x(); break;
+    case ATTR_CTRL_TOP: *value = w->y(); break;
+    case ATTR_TEXT_POINT_SIZE: *value = w->font().pointSize(); break;
+    default: return -1;
+  }
+  return 0;
+}
+
+int NewCtrl(int p, int /*kind*/, const char* label, int top, int left) {
+  Panel* pn = panel(p);
+  if (!pn) return -1;
+  auto* lb = new QLabel(QString::fromUtf8(label), pn->widget);
+  lb->move(left, top);
+  lb->show();
+  const int id = g_nextDynamicId++;
+  Ctrl c;
+  c.widget = lb;
+  c.kind = CTRL_TEXT_MSG;
+  pn->ctrls[id] = c;
+  return id;
+}
+
+int DisplayImageFile(int p, int id, const char* file) {
+  Ctrl* c = ctrl(p, id);
+  auto* lb = c ? qobject_cast<QLabel*>(c->widget.data()) : nullptr;
+  if (!lb) return -1;
+  QPixmap pix;
+  if (!pix.load(QString::fromUtf8(file))) return -1;
+  lb->setPixmap(pix);
+  lb->resize(pix.size());
+  return 0;
+}

@@ -1,0 +1,211 @@
+// Graphs and strip charts on QCustomPlot. Plots are pooled per graph: deleting all plots
+// hides them and the next plot reuses one, so the live loops allocate nothing per reply.
+// Every change asks for a queued replot: several replies in one screen frame cost one paint.
+#include <qcustomplot.h>
+
+#include <array>
+#include <map>
+
+#include "platform/ui_internal.h"
+#include "platform/ui_test_hooks.h"
+
+using namespace ui_internal;
+
+namespace {
+
+QColor rgbColor(int rgb) { return QColor(QRgb(rgb & 0xFFFFFF)); }
+
+struct GraphState {
+  std::vector<QCPGraph*> graphs;  // pool; the first `graphsUsed` are shown
+  int graphsUsed = 0;
+  std::vector<QCPItemRect*> rects;
+  int rectsUsed = 0;
+  std::array<QCPItemStraightLine*, 3> cursorLines{};
+  std::array<QPointF, 3> cursorPos{};
+  // Strip chart: one graph per trace and the number of points dealt so far.
+  std::vector<QCPGraph*> traces;
+  double sampleCount = 0;
+  int nextTrace = 0;
+};
+
+std::map<QCustomPlot*, GraphState>& states() {
+  static std::map<QCustomPlot*, GraphState> all;
+  return all;
+}
+
+QCustomPlot* plotOf(int panelHandle, int control) {
+  Ctrl* c = ctrl(panelHandle, control);
+  return c ? qobject_cast<QCustomPlot*>(c->widget.data()) : nullptr;
+}
+
+GraphState& stateOf(QCustomPlot* plot) { return states()[plot]; }
+
+void queueReplot(QCustomPlot* plot) { plot->replot(QCustomPlot::rpQueuedReplot); }
+
+}  // namespace
+
+namespace ui_internal {
+void forgetGraph(QCustomPlot* plot) { states().erase(plot); }
+}  // namespace ui_internal
+
+int PlotXY(int p, int id, const double* x, const uint16_t* y, int count, int /*style*/,
+           int color) {
+  QCustomPlot* plot = plotOf(p, id);
+  if (!plot || count < 0) return -1;
+  GraphState& s = stateOf(plot);
+  if (s.graphsUsed == static_cast<int>(s.graphs.size())) s.graphs.push_back(plot->addGraph());
+  QCPGraph* g = s.graphs[s.graphsUsed++];
+  // Refill the graph's own container in place: it keeps its capacity between cycles.
+  QSharedPointer<QCPGraphDataContainer> data = g->data();
+  data->clear();
+  QVector<QCPGraphData> points(count);
+  for (int i = 0; i < count; ++i) points[i] = QCPGraphData(x[i], y[i]);
+  data->set(points, true);
+  QPen pen(rgbColor(color));
+  pen.setWidth(1);
+  g->setPen(pen);
+  g->setVisible(true);
+  queueReplot(plot);
+  return s.graphsUsed;
+}
+
+int PlotRectangle(int p, int id, double x1, double y1, double x2, double y2, int frameColor,
+                  int fillColor) {
+  QCustomPlot* plot = plotOf(p, id);
+  if (!plot) return -1;
+  GraphState& s = stateOf(plot);
+  if (s.rectsUsed == static_cast<int>(s.rects.size())) {
+    auto* r = new QCPItemRect(plot);
+    r->setLayer(QStringLiteral("main"));
+    r->setAntialiased(false);  // opaque fills and thin pens paint fast
+    s.rects.push_back(r);
+  }
+  QCPItemRect* r = s.rects[s.rectsUsed++];
+  r->topLeft->setCoords(x1, y2);
+  r->bottomRight->setCoords(x2, y1);
+  r->setPen(QPen(rgbColor(frameColor)));
+  r->setBrush(QBrush(rgbColor(fillColor)));
+  r->setProperty("frameColor", frameColor);
+  r->setProperty("fillColor", fillColor);
+  r->setVisible(true);
+  queueReplot(plot);
+  return 1000 + s.rectsUsed;
+}
+
+int DeleteGraphPlot(int p, int id, int /*plotHandle*/, int /*drawMode*/) {
+  QCustomPlot* plot = plotOf(p, id);
+  if (!plot) return -1;
+  GraphState& s = stateOf(plot);
+  for (QCPGraph* g : s.graphs) g->setVisible(false);
+  for (QCPItemRect* r : s.rects) r->setVisible(false);
+  s.graphsUsed = 0;
+  s.rectsUsed = 0;
+  queueReplot(plot);
+  return 0;
+}
+
+int SetGraphCursor(int p, int id, int cursor, double x, double y) {
+  QCustomPlot* plot = plotOf(p, id);
+  if (!plot || cursor < 1 || cursor > 3) return -1;
+  GraphState& s = stateOf(plot);
+  QCPItemStraightLine*& line = s.cursorLines[cursor - 1];
+  if (!line) {
+    line = new QCPItemStraightLine(plot);
+    // Cursor 1 marks the measured value, cursors 2 and 3 the edge window.
+    QPen pen(cursor == 1 ? QColor(Qt::red) : QColor(0x00, 0x40, 0xC0));
+    pen.setWidth(cursor == 1 ? 2 : 1);
+    if (cursor != 1) pen.setStyle(Qt::DashLine);
+    line->setPen(pen);
+    line->setAntialiased(false);
+  }
+  line->point1->setCoords(x, 0);
+  line->point2->setCoords(x, 1);
+  s.cursorPos[cursor - 1] = QPointF(x, y);
+  queueReplot(plot);
+  return 0;
+}
+
+int GetGraphCursor(int p, int id, int cursor, double* x, double* y) {
+  QCustomPlot* plot = plotOf(p, id);
+  if (!plot || cursor < 1 || cursor > 3) return -1;
+  const QPointF pos = stateOf(plot).cursorPos[cursor - 1];
+  if (x) *x = pos.x();
+  if (y) *y = pos.y();
+  return 0;
+}
+
+int SetAxisScalingMode(int p, int id, int axis, int mode, double min, double max) {
+  QCustomPlot* plot = plotOf(p, id);
+  if (!plot) return -1;
+  QCPAxis* a = axis == VAL_XAXIS ? plot->xAxis : plot->yAxis;
+  if (mode == VAL_MANUAL) {
+    a->setRange(min, max);
+    a->setProperty("autoscale", false);
+  } else {
+    a->setProperty("autoscale", true);
+    a->rescale();
+  }
+  queueReplot(plot);
+  return 0;
+}
+
+int PlotStripChart(int p, int id, const double* values, int count, int start, int skip) {
+  QCustomPlot* plot = plotOf(p, id);
+  if (!plot || count < 0) return -1;
+  GraphState& s = stateOf(plot);
+  const int traces = std::max(1, plot->property("numTraces").toInt());
+  const int perScreen = std::max(2, plot->property("pointsPerScreen").isValid()
+                                        ? plot->property("pointsPerScreen").toInt()
+                                        : 100);
+  while (static_cast<int>(s.traces.size()) < traces) {
+    QCPGraph* g = plot->addGraph();
+    g->setAntialiased(false);
+    s.traces.push_back(g);
+  }
+  for (int i = start; i < count; i += 1 + skip) {
+    const int t = s.nextTrace;
+    if (t == 0) s.sampleCount += 1;
+    s.traces[t]->addData(s.sampleCount, values[i]);
+    s.nextTrace = (t + 1) % traces;
+  }
+  // Keep one screen of points per trace; the newest stands at the right edge.
+  const double first = s.sampleCount - perScreen + 1;
+  for (QCPGraph* g : s.traces) g->data()->removeBefore(first);
+  plot->xAxis->setRange(first, s.sampleCount);
+  queueReplot(plot);
+  return 0;
+}
+
+int SetTraceAttribute(int p, int id, int trace, int attribute, int value) {
+  QCustomPlot* plot = plotOf(p, id);
+  if (!plot || attribute != ATTR_TRACE_COLOR || trace < 1) return -1;
+  GraphState& s = stateOf(plot);
+  while (static_cast<int>(s.traces.size()) < trace) {
+    QCPGraph* g = plot->addGraph();
+    g->setAntialiased(false);
+    s.traces.push_back(g);
+  }
+  s.traces[trace - 1]->setPen(QPen(rgbColor(value)));
+  return 0;
+}
+
+int GraphRectangles(int p, int id, PlottedRect* out, int max) {
+  QCustomPlot* plot = plotOf(p, id);
+  if (!plot) return -1;
+  GraphState& s = stateOf(plot);
+  int n = 0;
+  for (int i = 0; i < s.rectsUsed && n < max; ++i, ++n) {
+    QCPItemRect* r = s.rects[i];
+    out[n] = {r->topLeft->coords().x(), r->bottomRight->coords().y(),
+              r->bottomRight->coords().x(), r->topLeft->coords().y(),
+              r->property("frameColor").toInt(), r->property("fillColor").toInt()};
+  }
+  return n;
+}
+
+int GraphPlotCount(int p, int id) {
+  QCustomPlot* plot = plotOf(p, id);
+  if (!plot) return -1;
+  const GraphState& s = stateOf(plot);
+  return s.graphsUsed + s.rectsUsed;
+}

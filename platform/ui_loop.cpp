@@ -1,0 +1,136 @@
+// The event loop, the reply-wait pump and the pop-ups.
+#include <QAbstractEventDispatcher>
+#include <QApplication>
+#include <QDir>
+#include <QEventLoop>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QTimer>
+#include <cstring>
+#include <deque>
+
+#include "platform/ui_internal.h"
+#include "platform/ui_test_hooks.h"
+
+namespace {
+
+QEventLoop* g_loop = nullptr;
+bool g_quitPending = false;
+int g_quitCode = 0;
+
+std::deque<int> g_confirmAnswers;
+std::deque<std::pair<int, std::string>> g_fileAnswers;
+
+// Without a screen nobody can answer a dialog: refuse instead of waiting for ever.
+bool headless() { return QGuiApplication::platformName() == QLatin1String("offscreen"); }
+
+}  // namespace
+
+int ProcessSystemEvents() {
+  // Handle what is pending; when nothing is, wait at most about a millisecond for the next
+  // event, so the reply waits and the live loops do not keep a processor core busy.
+  static QTimer* wakeUp = [] {
+    auto* t = new QTimer(QCoreApplication::instance());
+    t->setSingleShot(true);
+    t->setTimerType(Qt::PreciseTimer);
+    return t;
+  }();
+  wakeUp->start(1);
+  QCoreApplication::sendPostedEvents();
+  QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+  wakeUp->stop();
+  return 0;
+}
+
+int RunUserInterface() {
+  if (g_quitPending) {
+    g_quitPending = false;
+    return g_quitCode;
+  }
+  QEventLoop loop;
+  g_loop = &loop;
+  const int code = loop.exec();
+  g_loop = nullptr;
+  g_quitPending = false;
+  return code;
+}
+
+int QuitUserInterface(int returnCode) {
+  g_quitCode = returnCode;
+  if (g_loop) g_loop->exit(returnCode);
+  else g_quitPending = true;
+  return 0;
+}
+
+int GetProjectDir(char* directory, int size) {
+  if (!directory || size <= 0) return -1;
+  const QByteArray dir = QDir::toNativeSeparators(QCoreApplication::applicationDirPath()).toLocal8Bit();
+  const int n = std::min<int>(dir.size(), size - 1);
+  std::memcpy(directory, dir.constData(), n);
+  directory[n] = 0;
+  return 0;
+}
+
+int ConfirmPopup(const char* title, const char* message) {
+  if (!g_confirmAnswers.empty()) {
+    const int a = g_confirmAnswers.front();
+    g_confirmAnswers.pop_front();
+    return a;
+  }
+  if (headless()) return 0;
+  const auto answer = QMessageBox::question(QApplication::activeWindow(), QString::fromLatin1(title),
+                                            QString::fromLatin1(message),
+                                            QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+  return answer == QMessageBox::Yes ? 1 : 0;
+}
+
+int FileSelectPopup(const char* directory, const char* defaultName, const char* filters,
+                    const char* title, int buttonLabel, int /*restrictDirectory*/,
+                    int restrictExtension, int /*allowCancel*/, int /*allowMakeDirectory*/,
+                    char* pathOut, int pathSize) {
+  if (!pathOut || pathSize <= 0) return -1;
+  pathOut[0] = 0;
+  QString path;
+  int result = 0;
+  if (!g_fileAnswers.empty()) {
+    result = g_fileAnswers.front().first;
+    path = QString::fromStdString(g_fileAnswers.front().second);
+    g_fileAnswers.pop_front();
+  } else if (headless()) {
+    return 0;
+  } else {
+    // "*.dat;*.cfg" becomes one filter entry plus "All files".
+    const QString patterns = QString::fromLatin1(filters).replace(';', ' ');
+    const QString filter = QStringLiteral("ORVEX parameter files (%1)").arg(patterns) +
+                           (restrictExtension ? QString() : QStringLiteral(";;All files (*)"));
+    const QString start = QDir(QString::fromLocal8Bit(directory)).filePath(QString::fromLatin1(defaultName));
+    if (buttonLabel == VAL_SAVE_BUTTON) {
+      path = QFileDialog::getSaveFileName(QApplication::activeWindow(), QString::fromLatin1(title),
+                                          start, filter, nullptr,
+                                          QFileDialog::DontConfirmOverwrite);
+      if (!path.isEmpty() && restrictExtension && QFileInfo(path).suffix().isEmpty()) {
+        const QString first = patterns.section(' ', 0, 0);  // "*.dat"
+        path += first.mid(1);
+      }
+    } else {
+      path = QFileDialog::getOpenFileName(QApplication::activeWindow(), QString::fromLatin1(title),
+                                          start, filter);
+    }
+    if (path.isEmpty()) return 0;
+    result = QFileInfo::exists(path) ? 1 : 2;
+  }
+  const QByteArray bytes = QDir::toNativeSeparators(path).toLocal8Bit();
+  if (bytes.size() >= pathSize) return -1;  // a path that does not fit is refused, not cut
+  std::memcpy(pathOut, bytes.constData(), bytes.size());
+  pathOut[bytes.size()] = 0;
+  return result;
+}
+
+void PushConfirmAnswer(int answer) { g_confirmAnswers.push_back(answer); }
+void PushFileSelectAnswer(int result, const std::string& path) {
+  g_fileAnswers.emplace_back(result, path);
+}
+int PendingPopupAnswers() {
+  return static_cast<int>(g_confirmAnswers.size() + g_fileAnswers.size());
+}

@@ -1,0 +1,283 @@
+// Panels from the layout file: a Qt Designer file whose top widget holds one widget per
+// panel, told apart by the dynamic property "resource". Controls are found by object name.
+#include <QApplication>
+#include <QBuffer>
+#include <QCloseEvent>
+#include <QFile>
+#include <QUiLoader>
+#include <qcustomplot.h>
+
+#include <memory>
+
+#include "platform/ui_internal.h"
+#include "platform/ui_test_hooks.h"
+
+using namespace ui_internal;
+
+namespace {
+
+std::vector<CtrlDef> g_defs;
+int g_nextPanel = 1;
+std::unique_ptr<QApplication> g_app;
+
+// Creates QCustomPlot for the graphs and strip charts of the layout file.
+class PanelLoader : public QUiLoader {
+ public:
+  QWidget* createWidget(const QString& className, QWidget* parent, const QString& name) override {
+    if (className == QLatin1String("QCustomPlot")) {
+      auto* plot = new QCustomPlot(parent);
+      plot->setObjectName(name);
+      return plot;
+    }
+    return QUiLoader::createWidget(className, parent, name);
+  }
+};
+
+// The main panel's close request goes to its callback instead of closing the window.
+class CloseFilter : public QObject {
+ public:
+  explicit CloseFilter(int handle) : m_handle(handle) {}
+  bool eventFilter(QObject* obj, QEvent* ev) override {
+    if (ev->type() == QEvent::Close) {
+      ev->ignore();
+      raiseClose(m_handle);
+      return true;
+    }
+    return QObject::eventFilter(obj, ev);
+  }
+
+ private:
+  int m_handle;
+};
+
+bool kindMatches(QWidget* w, CtrlKind kind) {
+  switch (kind) {
+    case CTRL_GRAPH:
+    case CTRL_STRIPCHART:
+      return qobject_cast<QCustomPlot*>(w) != nullptr;
+    case CTRL_RING:
+      return w->inherits("QComboBox");
+    case CTRL_RADIO:
+      return w->inherits("QRadioButton");
+    case CTRL_CHECKBOX:
+    case CTRL_BINARY:
+      return w->inherits("QCheckBox");
+    case CTRL_TOGGLE:
+    case CTRL_COMMAND:
+      return w->inherits("QPushButton");
+    case CTRL_NUMERIC:
+      return w->inherits("QAbstractSpinBox");
+    case CTRL_SLIDE:
+      return w->inherits("QAbstractSlider");
+    case CTRL_TEXT_MSG:
+    case CTRL_PICTURE:
+      return w->inherits("QLabel");
+    default:
+      return true;
+  }
+}
+
+}  // namespace
+
+namespace ui_internal {
+
+std::map<int, Panel>& panels() {
+  static std::map<int, Panel> all;
+  return all;
+}
+
+Panel* panel(int handle) {
+  auto it = panels().find(handle);
+  return (it == panels().end() || !it->second.widget) ? nullptr : &it->second;
+}
+
+Ctrl* ctrl(int panelHandle, int control) {
+  Panel* p = panel(panelHandle);
+  if (!p) return nullptr;
+  auto it = p->ctrls.find(control);
+  return (it == p->ctrls.end() || !it->second.widget) ? nullptr : &it->second;
+}
+
+void raise(int panelHandle, int control, int event) {
+  Ctrl* c = ctrl(panelHandle, control);
+  if (c && c->callback) c->callback(panelHandle, control, event, c->callbackData, 0, 0);
+}
+
+void raiseClose(int panelHandle) {
+  Panel* p = panel(panelHandle);
+  if (p && p->callback) p->callback(panelHandle, EVENT_CLOSE, p->callbackData, 0, 0);
+}
+
+}  // namespace ui_internal
+
+void DefineControls(const CtrlDef* defs, int count) { g_defs.assign(defs, defs + count); }
+
+int InitCVIRTEEx(int argc, char** argv) {
+  if (!QApplication::instance()) {
+    static int s_argc = argc;
+    g_app = std::make_unique<QApplication>(s_argc, argv);
+  }
+  return qobject_cast<QApplication*>(QCoreApplication::instance()) ? 1 : 0;
+}
+
+void CloseCVIRTE() {
+  ResetUserInterface();
+  g_app.reset();
+}
+
+int LoadPanel(int parentPanel, const char* layoutFile, int resource) {
+  QFile file(QString::fromUtf8(layoutFile));
+  if (!file.open(QIODevice::ReadOnly)) return -1;
+  PanelLoader loader;
+  std::unique_ptr<QWidget> top(loader.load(&file));
+  if (!top) return -1;
+  QWidget* found = nullptr;
+  for (QWidget* w : top->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+    if (w->property("resource").toInt() == resource) found = w;
+  }
+  if (!found) return -1;
+
+  QWidget* parentWidget = nullptr;
+  if (parentPanel != 0) {
+    Panel* pp = panel(parentPanel);
+    if (!pp) return -1;
+    parentWidget = pp->widget;
+  }
+  const int handle = g_nextPanel++;
+  Panel p;
+  p.resource = resource;
+  p.parent = parentPanel;
+  for (const CtrlDef& d : g_defs) {
+    if (d.resource != resource) continue;
+    QWidget* w = found->findChild<QWidget*>(QString::fromLatin1(d.name));
+    if (!w || !kindMatches(w, d.kind)) return -1;  // `top` frees everything loaded
+    Ctrl c;
+    c.widget = w;
+    c.kind = d.kind;
+    p.ctrls[d.id] = c;
+  }
+  found->setParent(parentWidget);
+  if (parentWidget) {
+    found->hide();
+  } else {
+    found->setWindowTitle(found->property("title").toString());
+    found->installEventFilter(new CloseFilter(handle));
+  }
+  found->setAttribute(Qt::WA_DeleteOnClose, false);
+  p.widget = found;
+  panels()[handle] = p;
+  for (auto& [id, c] : panels()[handle].ctrls) connectEvents(handle, id, c);
+  return handle;
+}
+
+int DisplayPanel(int handle) {
+  Panel* p = panel(handle);
+  if (!p) return -1;
+  p->widget->show();
+  p->widget->raise();
+  return 0;
+}
+
+int HidePanel(int handle) {
+  Panel* p = panel(handle);
+  if (!p) return -1;
+  p->widget->hide();
+  return 0;
+}
+
+bool PanelVisible(int handle) {
+  Panel* p = panel(handle);
+  return p && p->widget->isVisible();
+}
+
+int DiscardPanel(int handle) {
+  Panel* p = panel(handle);
+  if (!p) return -1;
+  for (auto& [id, c] : p->ctrls) {
+    if (auto* plot = qobject_cast<QCustomPlot*>(c.widget.data())) forgetGraph(plot);
+  }
+  QWidget* w = p->widget;
+  panels().erase(handle);
+  // Children of a discarded panel go with it; forget their entries too.
+  for (auto it = panels().begin(); it != panels().end();) {
+    if (!it->second.widget || it->second.widget->parent() == w ||
+        w->isAncestorOf(it->second.widget))
+      it = panels().erase(it);
+    else
+      ++it;
+  }
+  delete w;
+  return 0;
+}
+
+int SetPanelAttribute(int handle, int attribute, int value) {
+  Panel* p = panel(handle);
+  if (!p) return -1;
+  QWidget* w = p->widget;
+  switch (attribute) {
+    case ATTR_LEFT: w->move(value, w->y()); break;
+    case ATTR_TOP: w->move(w->x(), value); break;
+    case ATTR_WIDTH: w->resize(value, w->height()); break;
+    case ATTR_HEIGHT: w->resize(w->width(), value); break;
+    default: return -1;
+  }
+  return 0;
+}
+
+int GetPanelAttribute(int handle, int attribute, int* value) {
+  Panel* p = panel(handle);
+  if (!p || !value) return -1;
+  QWidget* w = p->widget;
+  switch (attribute) {
+    case ATTR_LEFT: *value = w->x(); break;
+    case ATTR_TOP: *value = w->y(); break;
+    case ATTR_WIDTH: *value = w->width(); break;
+    case ATTR_HEIGHT: *value = w->height(); break;
+    default: return -1;
+  }
+  return 0;
+}
+
+int InstallCtrlCallback(int panelHandle, int control, CtrlCallbackPtr callback, void* data) {
+  Ctrl* c = ctrl(panelHandle, control);
+  if (!c) return -1;
+  c->callback = callback;
+  c->callbackData = data;
+  return 0;
+}
+
+int InstallPanelCallback(int handle, PanelCallbackPtr callback, void* data) {
+  Panel* p = panel(handle);
+  if (!p) return -1;
+  p->callback = callback;
+  p->callbackData = data;
+  return 0;
+}
+
+QWidget* CtrlWidget(int panelHandle, int control) {
+  Ctrl* c = ctrl(panelHandle, control);
+  return c ? c->widget.data() : nullptr;
+}
+
+QWidget* PanelWidget(int handle) {
+  Panel* p = panel(handle);
+  return p ? p->widget.data() : nullptr;
+}
+
+QCustomPlot* CtrlPlot(int panelHandle, int control) {
+  return qobject_cast<QCustomPlot*>(CtrlWidget(panelHandle, control));
+}
+
+void SimulateCtrlEvent(int panelHandle, int control, int event) {
+  raise(panelHandle, control, event);
+}
+
+void SimulatePanelClose(int handle) { raiseClose(handle); }
+
+void ResetUserInterface() {
+  std::vector<int> tops;
+  for (auto& [h, p] : panels())
+    if (p.parent == 0) tops.push_back(h);
+  for (int h : tops) DiscardPanel(h);
+  panels().clear();
+}

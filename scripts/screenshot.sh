@@ -1,0 +1,18 @@
+#!/usr/bin/env bash
+# Starts the tool against the virtual sensor in a real X window (Xvfb), waits, and saves a
+# screenshot of the screen: scripts/screenshot.sh [OUTPUT.png] [SECONDS] [tool arguments...]
+set -euo pipefail
+here=$(cd "$(dirname "$0")/.." && pwd)
+out=${1:-$here/docs/main-window.png}
+wait_s=${2:-4}
+shift $(( $# > 2 ? 2 : $# )) || true
+tool=${ORVEX_BUILD_DIR:-$here/build}/orvex-zevor
+args=("$@")
+[ ${#args[@]} -eq 0 ] && args=(--simulate)
+xvfb-run -a -s "-screen 0 1024x700x24" bash -c "
+  '$tool' ${args[*]} & pid=\$!
+  sleep $wait_s
+  import -window root '$out'
+  kill -INT \$pid; wait \$pid
+"
+echo "saved $out"

@@ -1,0 +1,36 @@
+// The tool's real logic against the virtual sensor through a real pseudo-terminal.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "sim/virtual_sensor.h"
+
+// Path of the layout file in the source tree.
+std::string LayoutPath();
+
+// Handles events until `done` is true or `seconds` have passed; true when done.
+bool PumpUntil(const std::function<bool()>& done, double seconds);
+// Handles events for the given time.
+void PumpFor(double seconds);
+// The text of the status line.
+std::string StatusLine();
+// A user's click on a button: the press, then the commit.
+void Click(int panel, int control);
+
+class ToolFixture : public ::testing::Test {
+ protected:
+  // Scenario and pacing of the sensor; override in a derived fixture before SetUp.
+  virtual sim::Options sensorOptions() const {
+    sim::Options o;
+    o.paced = false;
+    return o;
+  }
+  void SetUp() override;
+  void TearDown() override;
+
+  std::unique_ptr<sim::VirtualSensor> sensor;
+  int startResult = -1;
+};
