@@ -53,6 +53,10 @@ int main(int argc, char** argv) {
     }
   }
 
+  if (simulate && !sim::VirtualSensor::hasScenario(scenario)) {
+    std::fprintf(stderr, "orvex-zevor: unknown scenario '%s' (see --help)\n", scenario.c_str());
+    return 2;
+  }
   if (InitCVIRTEEx(argc, argv) == 0) return -1;
 
   StartOptions options;

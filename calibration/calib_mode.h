@@ -2,8 +2,16 @@
 #pragma once
 #include "app/callback.h"
 
+// Enters the sensor's calibration mode (order 12/1) and, when no polling loop runs, keeps the
+// run loop going until the calibration ends.
 void ActivateCalibration();
 ORVEX_CALLBACK(CC_CheckStep1);
 ORVEX_CALLBACK(CC_CheckStep2);
 ORVEX_CALLBACK(CC_DiscardCalibration);
 ORVEX_CALLBACK(CC_ButtonReset);
+
+// Shows the slope and offset values in use in NUMSlope and NUMOffset, scaled for display.
+void ShowCalibrationInUse();
+// Puts the measuring mode saved when the sensor confirmed the start back into parameter[6];
+// does nothing when this calibration never saved one.
+void RestoreSavedMode();

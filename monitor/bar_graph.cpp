@@ -1,3 +1,61 @@
 #include "monitor/bar_graph.h"
 
-void PlotVIDEOBarGraph() {}
+#include "app/controls.h"
+#include "app/globals.h"
+#include "monitor/bar_geometry_pure.h"
+#include "platform/ui.h"
+
+void PlotVIDEOBarGraph() {
+  const int mode = parameter[6];
+  const int p10 = parameter[10];
+
+  SetCtrlVal(pHandle, PANEL_NUMLedge, Ledge);
+  SetCtrlVal(pHandle, PANEL_NUMRedge, Redge);
+  SetCtrlVal(pHandle, PANEL_NUMMvalue2, Mvalue);
+  SetCtrlVal(pHandle, PANEL_NUMMvalue, Mvalue);
+  SetCtrlVal(pHandle, PANEL_NUMMicron, static_cast<int>(umValue));
+  SetCtrlVal(pHandle, PANEL_NUMTolerance, p10);
+  SetCtrlVal(pHandle, PANEL_NUMAnaMax, anaMax);
+  // The sensor reports an empty minimum as the top of the line; it is taken as 1 from here on,
+  // so the strip chart drawn next sees the corrected value as well.
+  if (anaMin == ccdsubpixel) anaMin = 1;
+  SetCtrlVal(pHandle, PANEL_NUMAnaMin, anaMin);
+
+  int step = 0;
+  GetCtrlVal(pCalib, CALIB_CheckStep1, &step);
+  if (step == 1) SetCtrlVal(pCalib, CALIB_NUMMvalueStep1, Mvalue);
+  step = 0;
+  GetCtrlVal(pCalib, CALIB_CheckStep2, &step);
+  if (step == 1) SetCtrlVal(pCalib, CALIB_NUMMvalueStep2, Mvalue);
+
+  SetAxisScalingMode(pHandle, PANEL_GRAPHBar, VAL_XAXIS, VAL_MANUAL, 1.0, ccdsubpixel);
+  // Every item lies between 0 and 1; the layout file has no axis settings, so pin the range
+  // here (unchanged values cost nothing).
+  SetAxisScalingMode(pHandle, PANEL_GRAPHBar, VAL_LEFT_YAXIS, VAL_MANUAL, 0.0, 1.0);
+  SetGraphCursor(pHandle, PANEL_GRAPHBar, 2, parameter[7], bar::kCursorY);
+  SetGraphCursor(pHandle, PANEL_GRAPHBar, 3, parameter[8], bar::kCursorY);
+  DeleteGraphPlot(pHandle, PANEL_GRAPHBar, kAllPlots, VAL_DELAYED_DRAW);
+
+  bar::Inputs in{};
+  in.ledge = Ledge;
+  in.redge = Redge;
+  in.edcnt = edcnt;
+  in.mvstart = mvstart;
+  in.mvend = mvend;
+  in.mode = mode;
+  in.p9 = parameter[9];
+  in.p10 = p10;
+  in.pixB = pixB;
+  in.pixE = pixE;
+  in.ccdsubpixel = ccdsubpixel;
+  const bar::Geometry g = bar::Compute(in);
+
+  SetGraphCursor(pHandle, PANEL_GRAPHBar, 1, g.pos, bar::kCursorY);
+  // Green after red, so the tolerance windows lie on top where both overlap.
+  for (int i = 0; i < g.redCount; ++i)
+    PlotRectangle(pHandle, PANEL_GRAPHBar, g.red[i].from, bar::kRedBottom, g.red[i].to,
+                  bar::kRedTop, bar::kRed, bar::kRed);
+  for (int i = 0; i < g.greenCount; ++i)
+    PlotRectangle(pHandle, PANEL_GRAPHBar, g.green[i].from, bar::kGreenBottom, g.green[i].to,
+                  bar::kGreenTop, bar::kGreen, bar::kGreen);
+}

@@ -1,18 +1,88 @@
 #include "monitor/edge_window.h"
 
+#include "app/controls.h"
+#include "app/globals.h"
+#include "link/exchange.h"
+#include "link/frame_codec.h"
+#include "params/transfer.h"
+#include "platform/serial.h"
+#include "platform/timing.h"
+#include "platform/ui.h"
+
+namespace {
+
+// How long the teach order waits for the sensor's answer before it gives up silently.
+constexpr double kTeachWait = 1.5;
+
+}  // namespace
+
+// A limit outside the CCD window is pulled one position inside the far end (pixE - 1 for
+// the left limit, pixB + 1 for the right one); only a corrected value reaches the parameter
+// word, a value inside the window waits for the next panel read.
 ORVEX_CALLBACK(CC_NEDITEdgeLeft) {
-  (void)panel, (void)control, (void)event, (void)callbackData, (void)eventData1, (void)eventData2;
+  (void)panel, (void)control, (void)callbackData, (void)eventData1, (void)eventData2;
+  if (event != EVENT_COMMIT) return 0;
+  unsigned short v = 0;
+  GetCtrlVal(pHandle, PANEL_NEDITEdgeLeft, &v);
+  if (v < pixB) {
+    v = pixB;
+    parameter[7] = v;
+  }
+  if (v > pixE) {
+    v = static_cast<unsigned short>(pixE - 1);
+    parameter[7] = v;
+  }
+  SetCtrlVal(pHandle, PANEL_NEDITEdgeLeft, v);
+  SetGraphCursor(pHandle, PANEL_GRAPHBar, 2, v, 1.0);
   return 0;
 }
+
 ORVEX_CALLBACK(CC_NEDITEdgeRight) {
-  (void)panel, (void)control, (void)event, (void)callbackData, (void)eventData1, (void)eventData2;
+  (void)panel, (void)control, (void)callbackData, (void)eventData1, (void)eventData2;
+  if (event != EVENT_COMMIT) return 0;
+  unsigned short v = 0;
+  GetCtrlVal(pHandle, PANEL_NEDITEdgeRight, &v);
+  if (v > pixE) {
+    v = pixE;
+    parameter[8] = v;
+  }
+  if (v < pixB) {
+    v = static_cast<unsigned short>(pixB + 1);
+    parameter[8] = v;
+  }
+  SetCtrlVal(pHandle, PANEL_NEDITEdgeRight, v);
+  SetGraphCursor(pHandle, PANEL_GRAPHBar, 3, v, 1.0);
   return 0;
 }
+
+// The main panel mirrors the tolerance as typed; parameter[10] follows at the next panel read.
 ORVEX_CALLBACK(CC_NEDITTolerance) {
-  (void)panel, (void)control, (void)event, (void)callbackData, (void)eventData1, (void)eventData2;
+  (void)panel, (void)control, (void)callbackData, (void)eventData1, (void)eventData2;
+  if (event != EVENT_VAL_CHANGED) return 0;
+  unsigned short v = 0;
+  GetCtrlVal(pPara1, PARA1_NEDITTolerance, &v);
+  SetCtrlVal(pHandle, PANEL_NUMTolerance, v);
   return 0;
 }
+
+// The sensor takes its current measured value as the new set point. Its answer is not looked
+// at: it only tells that the first page, which holds the set point, can be read back.
 ORVEX_CALLBACK(CC_ButtonTeach) {
-  (void)panel, (void)control, (void)event, (void)callbackData, (void)eventData1, (void)eventData2;
-  return 0;
+  (void)panel, (void)control, (void)callbackData, (void)eventData1, (void)eventData2;
+  if (event != EVENT_COMMIT) return 0;
+  FlushInQ(com);
+  FlushOutQ(com);
+  rx_flag = 0;
+  FillTxBuf(6, 0, pp);
+  nBytesW = ComWrt(com, reinterpret_cast<const char*>(szWriteBuf), frame::kFrameBytes);
+  ShowText("New setpoint value teached!");
+  const double start = Timer();
+  for (;;) {
+    if (rx_flag == 1) {
+      PushGET(RAM, 0);
+      return 0;
+    }
+    ProcessSystemEvents();
+    if (Timer() - start > kTeachWait) return 0;
+  }
 }

@@ -1,3 +1,43 @@
 #include "monitor/strip_chart.h"
 
-void PlotRAWGraphX8() {}
+#include "app/controls.h"
+#include "app/globals.h"
+#include "monitor/strip_math_pure.h"
+#include "platform/ui.h"
+
+namespace {
+
+// The history of the last 100 samples of the five traces, interleaved (element 5k + t - 1 is
+// sample k of trace t, oldest first). It outlives a run, so a new run continues it.
+double arrayNORM[strip::kHistory];
+
+constexpr int kTraceColour[strip::kTraces] = {0x008000, 0x008000, 0x000000, 0xff0000, 0xff0000};
+
+}  // namespace
+
+void PlotRAWGraphX8() {
+  const int p9 = parameter[9];
+  const int p10 = parameter[10];
+  const int v = strip::OutputValue(parameter[13], Mvalue, anaMax, anaMin, ccdvirtpixel);
+  const strip::Limits limits = strip::ComputeLimits(p9, p10, Mvalue, ccdvirtpixel);
+  strip::PushSample(arrayNORM, limits, Mvalue, v);
+
+  SetCtrlAttribute(pHandle, PANEL_STRIPRaw, ATTR_POINTS_PER_SCREEN, strip::kPointsPerScreen);
+  SetCtrlAttribute(pHandle, PANEL_STRIPRaw, ATTR_NUM_TRACES, strip::kTraces);
+  SetCtrlAttribute(pHandle, PANEL_STRIPRaw, ATTR_SCROLL_MODE, 1);  // newest at the right
+
+  int zoom = 0;
+  GetCtrlVal(pHandle, PANEL_BINSWStripZoom, &zoom);
+  if (zoom == 0)
+    SetAxisScalingMode(pHandle, PANEL_STRIPRaw, VAL_LEFT_YAXIS, VAL_MANUAL, 0.0, ccdvirtpixel);
+  else
+    SetAxisScalingMode(pHandle, PANEL_STRIPRaw, VAL_LEFT_YAXIS, VAL_MANUAL, limits.ymin,
+                       limits.ymax);
+
+  for (int t = 0; t < strip::kTraces; ++t)
+    SetTraceAttribute(pHandle, PANEL_STRIPRaw, t + 1, ATTR_TRACE_COLOR, kTraceColour[t]);
+
+  PlotStripChart(pHandle, PANEL_STRIPRaw, arrayNORM, strip::kHistory, 0, 0);
+}
+
+const double* StripHistory() { return arrayNORM; }

@@ -2,3 +2,5 @@
 #pragma once
 
 void PlotRAWGraphX8();
+// The history as last drawn: strip::kHistory doubles, interleaved by trace, oldest first.
+const double* StripHistory();

@@ -1,12 +1,117 @@
 #include "monitor/video_view.h"
 
-void PlotVIDEOCurve(const uint16_t*, const uint16_t*, const double*) {}
-void PushVIDEO() {}
+#include "app/controls.h"
+#include "app/globals.h"
+#include "link/data_block.h"
+#include "link/exchange.h"
+#include "monitor/bar_graph.h"
+#include "monitor/run_loop.h"
+#include "params/page_copy.h"
+#include "platform/serial.h"
+#include "platform/ui.h"
+
+namespace {
+
+constexpr int kRed = 0xFF0000;
+constexpr int kDarkGreen = 0x008000;
+
+// The whole line in its four blocks; a failed block ends the series, so the points of the
+// later blocks keep what an earlier cycle read.
+void readVideoBlocks(int source) {
+  for (int start = 0; start < kCurvePoints; start += 64)
+    if (ReadData64(start, source) <= 0) break;
+}
+
+// What the graph shows depends on the procedure the sensor reports running.
+void drawByProcedure(unsigned short thresholdSource) {
+  switch (trk_flag) {
+    case 1:  // auto-power: the laser power follows the sensor, the threshold lies at 0
+      SetCtrlVal(pPara2, PARA2_NUMLaserPower, static_cast<unsigned short>(dynpow));
+      PlotVIDEOCurve(adcbuf, thdArray0, xArray);
+      break;
+    case 2:  // threshold tracking: the line taken at its start in red, the live line in green
+      PlotVIDEOCurve(adbuf100, adcbuf, xArray);
+      break;
+    default:
+      // A procedure started here that the sensor no longer reports is over: end the watch.
+      if (act_flag > 0) {
+        stop_flag = 1;
+        act_flag = 0;
+      }
+      PlotVIDEOCurve(adcbuf, thresholdSource == 0 ? thdArray : thdArrayEE, xArray);
+      break;
+  }
+}
+
+void dimLoopButtons(int dimmed) {
+  SetCtrlAttribute(pHandle, PANEL_BTNRun, ATTR_DIMMED, dimmed);
+  SetCtrlAttribute(pHandle, PANEL_BTNGet, ATTR_DIMMED, dimmed);
+  SetCtrlAttribute(pHandle, PANEL_BTNVideo, ATTR_DIMMED, dimmed);
+}
+
+}  // namespace
+
+void PlotVIDEOCurve(const uint16_t* signal, const uint16_t* threshold, const double* x) {
+  SetAxisScalingMode(pHandle, PANEL_GRAPHVideo, VAL_LEFT_YAXIS, VAL_MANUAL, 0.0, YAXISMAX);
+  DeleteGraphPlot(pHandle, PANEL_GRAPHVideo, kAllPlots, VAL_IMMEDIATE_DRAW);
+  PlotXY(pHandle, PANEL_GRAPHVideo, x, signal, kCurvePoints, VAL_THIN_LINE, kRed);
+  PlotXY(pHandle, PANEL_GRAPHVideo, x, threshold, kCurvePoints, VAL_THIN_LINE, kDarkGreen);
+}
+
+void PushVIDEO() {
+  SetCtrlAttribute(pHandle, PANEL_STRIPRaw, ATTR_VISIBLE, 0);
+  SetCtrlAttribute(pHandle, PANEL_GRAPHVideo, ATTR_VISIBLE, 1);
+  dimLoopButtons(1);
+  stop_flag = 0;
+
+  do {
+    // A raw request without reply has set stop_flag; no blocks are read in that cycle.
+    if (PushGETRAW() == 1) {
+      CopyPPtoRAWVars();
+      // The blocks come back as 128 plain bytes, not frames: the frame handler stays off
+      // while they are read, so they wait in the input queue for the block reader.
+      RemoveFrameHandler();
+      FlushInQ(com);
+      FlushOutQ(com);
+      readVideoBlocks(src_flag);
+      InstallFrameHandler();
+
+      PlotVIDEOBarGraph();
+      unsigned short thresholdSource = 0;
+      GetCtrlVal(pPara2, PARA2_BINSWThresholdSource, &thresholdSource);
+      drawByProcedure(thresholdSource);
+    } else {
+      stop_flag = 1;
+    }
+    ProcessSystemEvents();
+  } while (stop_flag == 0);
+
+  dimLoopButtons(0);
+  // Whatever ended the loop, the port is left with its frame handler.
+  InstallFrameHandler();
+  FlushOutQ(com);
+  FlushInQ(com);
+}
+
 ORVEX_CALLBACK(CC_BTNVideo) {
-  (void)panel, (void)control, (void)event, (void)callbackData, (void)eventData1, (void)eventData2;
+  (void)panel, (void)control, (void)callbackData, (void)eventData1, (void)eventData2;
+  if (event != EVENT_COMMIT) return 0;
+  SetCtrlVal(pHandle, PANEL_RBTRam, 1);
+  target = RAM;
+  SetCtrlVal(pHandle, PANEL_RBTEeprom, 0);
+  SetCtrlVal(pHandle, PANEL_RBTFile, 0);
+  src_flag = 0;
+  PushVIDEO();
   return 0;
 }
+
 ORVEX_CALLBACK(CC_SLIDEVideoThreshold) {
-  (void)panel, (void)control, (void)event, (void)callbackData, (void)eventData1, (void)eventData2;
+  (void)panel, (void)control, (void)callbackData, (void)eventData1, (void)eventData2;
+  if (event != EVENT_VAL_CHANGED) return 0;
+  unsigned short v = 0;
+  GetCtrlVal(pPara2, PARA2_SLIDEVideoThreshold, &v);
+  // Percent of full scale, rounded down; the parameter word follows at the next panel read.
+  for (int i = 0; i < kCurvePoints; ++i) thdArray[i] = static_cast<uint16_t>(ADCMAX * v / 100);
+  PlotVIDEOCurve(adcbuf, thdArray, xArray);
   return 0;
 }

@@ -1,4 +1,80 @@
 #include "params/panel_binding.h"
 
-void GetPanelValues() {}
-void SetPanelValues() {}
+#include "app/controls.h"
+#include "app/globals.h"
+#include "monitor/video_view.h"
+#include "params/scaling_pure.h"
+#include "platform/ui.h"
+
+namespace {
+
+constexpr int kGrey = 0xA0A0A0;
+constexpr int kGreen = 0x00FF00;
+
+// Controls bound one to one to a parameter word. The panel read takes them in this order;
+// the refresh writes them back the same way.
+struct WordBinding {
+  int* panel;
+  int control;
+  int word;
+};
+const WordBinding kWordBindings[] = {
+    {&pHandle, PANEL_NEDITEdgeLeft, 7},
+    {&pHandle, PANEL_NEDITEdgeRight, 8},
+    {&pHandle, PANEL_NUMSetpoint, 9},
+    {&pPara1, PARA1_BINSWSetting14, 14},
+    {&pPara1, PARA1_RINGAnalogMode, 13},
+    {&pPara1, PARA1_BINSWSetting5, 5},
+    {&pPara1, PARA1_RINGMode, 6},
+    {&pPara1, PARA1_NEDITTolerance, 10},
+    {&pPara1, PARA1_RINGSetting16, 16},
+    {&pPara1, PARA1_NUMSetting11, 11},
+    {&pPara1, PARA1_RINGSetting12, 12},
+    {&pPara2, PARA2_NUMLaserPower, 3},
+    {&pPara2, PARA2_BINSWGain, 15},
+    {&pPara2, PARA2_SLIDEVideoThreshold, 4},
+    {&pPara2, PARA2_BINSWThresholdSource, 17},
+};
+
+void rebuildThresholdLine() {
+  const uint16_t level = scaling::ThresholdLevel(parameter[4]);
+  for (uint16_t& v : thdArray) v = level;
+}
+
+}  // namespace
+
+void GetPanelValues() {
+  for (const WordBinding& b : kWordBindings) GetCtrlVal(*b.panel, b.control, &parameter[b.word]);
+
+  float slope = 0.0f;
+  float offset = 0.0f;
+  GetCtrlVal(pCalib, CALIB_NUMSlope, &slope);
+  GetCtrlVal(pCalib, CALIB_NUMOffset, &offset);
+  SetSlope(scaling::SlopeWord(slope, scaling::SlopeMulti(ccdtype)));
+  SetOffset(scaling::OffsetWord(offset));
+
+  rebuildThresholdLine();
+}
+
+void SetPanelValues() {
+  scaling::ApplyDisplayChecks(parameter, ccdsubpixel, ccdvirtpixel);
+
+  const float slope = scaling::ShownSlope(GetSlope(), scaling::SlopeMulti(ccdtype));
+  const float offset = scaling::ShownOffset(GetOffset());
+  for (const WordBinding& b : kWordBindings) SetCtrlVal(*b.panel, b.control, parameter[b.word]);
+  SetCtrlVal(pCalib, CALIB_NUMSlope, slope);
+  SetCtrlVal(pCalib, CALIB_NUMOffset, offset);
+
+  rebuildThresholdLine();
+  SetAxisScalingMode(pHandle, PANEL_GRAPHBar, VAL_XAXIS, VAL_MANUAL, 1.0, ccdvirtpixel);
+  PlotVIDEOCurve(adcbuf, parameter[17] == 0 ? thdArray : thdArrayEE, xArray);
+
+  SetGraphCursor(pHandle, PANEL_GRAPHBar, 2, parameter[7], 0.75);
+  SetGraphCursor(pHandle, PANEL_GRAPHBar, 3, parameter[8], 0.75);
+  // The window picture replaces whatever the bar graph held, so refreshing again and again
+  // does not pile rectangles up; the run loop's redraw replaces it in turn.
+  DeleteGraphPlot(pHandle, PANEL_GRAPHBar, kAllPlots, VAL_IMMEDIATE_DRAW);
+  PlotRectangle(pHandle, PANEL_GRAPHBar, 0.0, 0.0, ccdvirtpixel, 1.0, kGrey, kGrey);
+  PlotRectangle(pHandle, PANEL_GRAPHBar, static_cast<double>(parameter[9]) - parameter[10], 0.0,
+                static_cast<double>(parameter[9]) + parameter[10], 0.25, kGreen, kGreen);
+}

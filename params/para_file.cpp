@@ -1,4 +1,41 @@
 #include "params/para_file.h"
 
-void SendParaToFile() {}
-int ReadParaFromFile() { return 0; }
+#include "app/globals.h"
+#include "link/exchange.h"
+#include "params/page_copy.h"
+#include "params/panel_binding.h"
+#include "params/para_file_format_pure.h"
+#include "platform/ui.h"
+
+void SendParaToFile() {
+  GetPanelValues();
+  uint16_t values[parafile::kValues];
+  for (int page = 0; page < 2; ++page) {
+    CopyVarsToPP(page);
+    for (int k = 0; k < PNUM; ++k) values[page * PNUM + k] = pp[k];
+  }
+  // A write that fails must say so: the old file (if any) is still there, untouched.
+  if (!parafile::WriteParaFile(file_name, values))
+    ShowStatusText("Error writing parameter file! - old file kept");
+}
+
+int ReadParaFromFile() {
+  // Both patterns, so that a file saved under either name can be loaded back.
+  const int chosen = FileSelectPopup(proj_dir, "ORVEXpara.dat", "*.dat;*.cfg",
+                                     "ORVEX-Parameter-File", VAL_LOAD_BUTTON, 0, 1, 1, 1,
+                                     file_name, sizeof file_name);
+  if (chosen <= 0) return 0;
+
+  uint16_t values[parafile::kValues];
+  const parafile::ReadResult result = parafile::ReadParaFile(file_name, values);
+  if (result.error != parafile::ReadError::None) {
+    // The block stays as it was; the text replaces an older one that would mislead.
+    ShowStatusText(parafile::ReadErrorText(result).c_str());
+    return 0;
+  }
+  for (int page = 0; page < 2; ++page) {
+    for (int k = 0; k < PNUM; ++k) pp[k] = values[page * PNUM + k];
+    CopyPPtoVars(static_cast<uint16_t>(page));
+  }
+  return 1;
+}

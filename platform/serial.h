@@ -38,3 +38,5 @@ int GetInQLen(int port);
 // user-interface thread (the event loop or ProcessSystemEvents).
 int InstallComCallback(int port, int eventMask, int notifyCount, int eventCharacter,
                        ComCallbackPtr callback, void* callbackData);
+// Bytes handed to the port by ComWrt since it was opened (the benchmark counts cycles by it).
+long long ComBytesWritten(int port);

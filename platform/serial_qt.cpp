@@ -19,6 +19,7 @@ struct Port {
   int notifyCount = 1;
   char eventChar = 0;
   bool inCallback = false;
+  long long written = 0;
 };
 
 std::vector<std::string> g_devices;
@@ -151,6 +152,7 @@ int ComWrt(int port, const char* buffer, int count) {
   if (!p) return -3;
   const qint64 n = p->serial->write(buffer, count);
   if (n < 0) return -4;
+  p->written += n;
   p->serial->flush();  // hand the bytes to the driver now, not at the next event handling
   return static_cast<int>(n);
 }
@@ -177,4 +179,9 @@ int InstallComCallback(int port, int eventMask, int notifyCount, int eventCharac
   p->notifyCount = std::max(1, notifyCount);
   p->eventChar = static_cast<char>(eventCharacter);
   return 0;
+}
+
+long long ComBytesWritten(int port) {
+  Port* p = openPort(port);
+  return p ? p->written : -3;
 }

@@ -187,6 +187,7 @@ int SetCtrlVal(int p, int id, const char* text) {
   if (!c) return -1;
   if (auto* lb = qobject_cast<QLabel*>(c->widget.data())) {
     lb->setText(QString::fromLatin1(text));
+    if (lb->property("autoSize").toBool()) lb->adjustSize();  // header lines grow with their text
     return 0;
   }
   return -1;
@@ -264,8 +265,10 @@ int SetCtrlAttribute(int p, int id, int attribute, int value) {
     case ATTR_TEXT_COLOR: setColors(w, "orvexText", value); break;
     case ATTR_TEXT_BGCOLOR: setColors(w, "orvexBack", value); break;
     case ATTR_TEXT_POINT_SIZE: {
+      // The layouts' text sizes are character heights in screen pixels (a size 11 line sits
+      // 15 pixels below the one before it), so they are kept as pixel sizes.
       QFont f = w->font();
-      f.setPointSize(value);
+      f.setPixelSize(value);
       w->setFont(f);
       w->adjustSize();
       break;
@@ -317,7 +320,9 @@ int GetCtrlAttribute(int p, int id, int attribute, int* value) {
     case ATTR_VISIBLE: *value = w->isVisibleTo(w->parentWidget()) ? 1 : 0; break;
     case ATTR_CTRL_LEFT: *value = w->x(); break;
     case ATTR_CTRL_TOP: *value = w->y(); break;
-    case ATTR_TEXT_POINT_SIZE: *value = w->font().pointSize(); break;
+    case ATTR_TEXT_POINT_SIZE:
+      *value = w->font().pixelSize() > 0 ? w->font().pixelSize() : w->font().pointSize();
+      break;
     default: return -1;
   }
   return 0;
@@ -327,6 +332,7 @@ int NewCtrl(int p, int /*kind*/, const char* label, int top, int left) {
   Panel* pn = panel(p);
   if (!pn) return -1;
   auto* lb = new QLabel(QString::fromUtf8(label), pn->widget);
+  lb->setProperty("autoSize", true);
   lb->move(left, top);
   lb->show();
   const int id = g_nextDynamicId++;

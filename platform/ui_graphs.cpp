@@ -3,6 +3,10 @@
 // Every change asks for a queued replot: several replies in one screen frame cost one paint.
 #include <qcustomplot.h>
 
+#include <QElapsedTimer>
+#include <QPointer>
+#include <QTimer>
+#include <algorithm>
 #include <array>
 #include <map>
 
@@ -40,7 +44,63 @@ QCustomPlot* plotOf(int panelHandle, int control) {
 
 GraphState& stateOf(QCustomPlot* plot) { return states()[plot]; }
 
-void queueReplot(QCustomPlot* plot) { plot->replot(QCustomPlot::rpQueuedReplot); }
+// Replots are paced to the screen's frame rate: a change marks its plot, and one timer
+// replots the marked plots at most once a frame. The data themselves change at once, so
+// every reply is in the graph; only the paint waits for the next frame.
+constexpr int kFrameMs = 16;
+
+void replotMarked();
+
+struct ReplotPacer {
+  QTimer timer;
+  QElapsedTimer lastFrame;
+  std::vector<QPointer<QCustomPlot>> marked;
+  ReplotPacer() {
+    timer.setSingleShot(true);
+    timer.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&timer, &QTimer::timeout, replotMarked);
+  }
+};
+
+ReplotPacer& pacer() {
+  static ReplotPacer* p = new ReplotPacer;  // lives as long as the application
+  return *p;
+}
+
+void replotMarked() {
+  ReplotPacer& p = pacer();
+  p.lastFrame.start();
+  std::vector<QPointer<QCustomPlot>> plots;
+  plots.swap(p.marked);
+  for (const QPointer<QCustomPlot>& plot : plots)
+    if (plot) plot->replot(QCustomPlot::rpRefreshHint);
+}
+
+void queueReplot(QCustomPlot* plot) {
+  ReplotPacer& p = pacer();
+  if (std::find(p.marked.begin(), p.marked.end(), plot) == p.marked.end()) p.marked.emplace_back(plot);
+  if (p.timer.isActive()) return;
+  const qint64 sinceFrame = p.lastFrame.isValid() ? p.lastFrame.elapsed() : kFrameMs;
+  p.timer.start(static_cast<int>(std::max<qint64>(0, kFrameMs - sinceFrame)));
+}
+
+// Strip-chart x labels count back from the newest point (0 at the right edge, -100 at the
+// left of a 101-point screen), so the axis reads as points ago, not as a running count.
+class NewestRelativeTicker : public QCPAxisTicker {
+ public:
+  double newest = 0;
+
+ protected:
+  QVector<double> createTickVector(double tickStep, const QCPRange& range) override {
+    QVector<double> ticks =
+        QCPAxisTicker::createTickVector(tickStep, QCPRange(range.lower - newest, range.upper - newest));
+    for (double& t : ticks) t += newest;
+    return ticks;
+  }
+  QString getTickLabel(double tick, const QLocale& locale, QChar formatChar, int precision) override {
+    return QCPAxisTicker::getTickLabel(tick - newest, locale, formatChar, precision);
+  }
+};
 
 }  // namespace
 
@@ -110,7 +170,12 @@ int SetGraphCursor(int p, int id, int cursor, double x, double y) {
   GraphState& s = stateOf(plot);
   QCPItemStraightLine*& line = s.cursorLines[cursor - 1];
   if (!line) {
+    // Cursors stand above every plot, so a window rectangle drawn later never hides them.
+    if (!plot->layer(QStringLiteral("cursors")))
+      plot->addLayer(QStringLiteral("cursors"), plot->layer(QStringLiteral("main")),
+                     QCustomPlot::limAbove);
     line = new QCPItemStraightLine(plot);
+    line->setLayer(QStringLiteral("cursors"));
     // Cursor 1 marks the measured value, cursors 2 and 3 the edge window.
     QPen pen(cursor == 1 ? QColor(Qt::red) : QColor(0x00, 0x40, 0xC0));
     pen.setWidth(cursor == 1 ? 2 : 1);
@@ -172,6 +237,12 @@ int PlotStripChart(int p, int id, const double* values, int count, int start, in
   const double first = s.sampleCount - perScreen + 1;
   for (QCPGraph* g : s.traces) g->data()->removeBefore(first);
   plot->xAxis->setRange(first, s.sampleCount);
+  auto* ticker = dynamic_cast<NewestRelativeTicker*>(plot->xAxis->ticker().data());
+  if (!ticker) {
+    plot->xAxis->setTicker(QSharedPointer<NewestRelativeTicker>::create());
+    ticker = static_cast<NewestRelativeTicker*>(plot->xAxis->ticker().data());
+  }
+  ticker->newest = s.sampleCount;
   queueReplot(plot);
   return 0;
 }

@@ -21,6 +21,8 @@ int g_quitCode = 0;
 
 std::deque<int> g_confirmAnswers;
 std::deque<std::pair<int, std::string>> g_fileAnswers;
+PopupCall g_lastConfirm;
+PopupCall g_lastFileSelect;
 
 // Without a screen nobody can answer a dialog: refuse instead of waiting for ever.
 bool headless() { return QGuiApplication::platformName() == QLatin1String("offscreen"); }
@@ -29,7 +31,8 @@ bool headless() { return QGuiApplication::platformName() == QLatin1String("offsc
 
 int ProcessSystemEvents() {
   // Handle what is pending; when nothing is, wait at most about a millisecond for the next
-  // event, so the reply waits and the live loops do not keep a processor core busy.
+  // event, so the reply waits and the live loops do not keep a processor core busy. Bytes on
+  // the line, timers and user input end the wait at once.
   static QTimer* wakeUp = [] {
     auto* t = new QTimer(QCoreApplication::instance());
     t->setSingleShot(true);
@@ -73,6 +76,8 @@ int GetProjectDir(char* directory, int size) {
 }
 
 int ConfirmPopup(const char* title, const char* message) {
+  g_lastConfirm =
+      PopupCall{title ? title : "", message ? message : "", "", -1, ++g_lastConfirm.count};
   if (!g_confirmAnswers.empty()) {
     const int a = g_confirmAnswers.front();
     g_confirmAnswers.pop_front();
@@ -89,6 +94,8 @@ int FileSelectPopup(const char* directory, const char* defaultName, const char* 
                     const char* title, int buttonLabel, int /*restrictDirectory*/,
                     int restrictExtension, int /*allowCancel*/, int /*allowMakeDirectory*/,
                     char* pathOut, int pathSize) {
+  g_lastFileSelect = PopupCall{title ? title : "", defaultName ? defaultName : "",
+                               filters ? filters : "", buttonLabel, ++g_lastFileSelect.count};
   if (!pathOut || pathSize <= 0) return -1;
   pathOut[0] = 0;
   QString path;
@@ -131,6 +138,8 @@ void PushConfirmAnswer(int answer) { g_confirmAnswers.push_back(answer); }
 void PushFileSelectAnswer(int result, const std::string& path) {
   g_fileAnswers.emplace_back(result, path);
 }
+PopupCall LastConfirmPopup() { return g_lastConfirm; }
+PopupCall LastFileSelectPopup() { return g_lastFileSelect; }
 int PendingPopupAnswers() {
   return static_cast<int>(g_confirmAnswers.size() + g_fileAnswers.size());
 }

@@ -3,7 +3,10 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QCloseEvent>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QPointer>
+#include <QTimer>
 #include <QUiLoader>
 #include <qcustomplot.h>
 
@@ -27,6 +30,11 @@ class PanelLoader : public QUiLoader {
     if (className == QLatin1String("QCustomPlot")) {
       auto* plot = new QCustomPlot(parent);
       plot->setObjectName(name);
+      plot->setNoAntialiasingOnDrag(true);
+      plot->setNotAntialiasedElements(QCP::aeAll);  // thin opaque lines paint fastest
+      // A replot only marks the widget dirty; Qt paints all dirty widgets once per pass
+      // instead of a synchronous repaint for every graph.
+      plot->setPlottingHint(QCP::phImmediateRefresh, false);
       return plot;
     }
     return QUiLoader::createWidget(className, parent, name);
@@ -48,6 +56,43 @@ class CloseFilter : public QObject {
 
  private:
   int m_handle;
+};
+
+// A window paints at most once a screen frame. The live loops change indicators and graphs
+// with every reply, hundreds of times a second against a fast line; an update request that
+// comes sooner than a frame after the last paint is held back and delivered when the frame
+// is due, so all changes of that frame cost one paint.
+class PaintPacer : public QObject {
+ public:
+  explicit PaintPacer(QWidget* window) : QObject(window), m_window(window) {
+    m_timer.setSingleShot(true);
+    m_timer.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&m_timer, &QTimer::timeout, this, [this] {
+      if (!m_window) return;
+      QEvent request(QEvent::UpdateRequest);
+      m_lastPaint.start();
+      m_delivering = true;
+      QCoreApplication::sendEvent(m_window, &request);
+      m_delivering = false;
+    });
+  }
+  bool eventFilter(QObject* obj, QEvent* ev) override {
+    if (ev->type() != QEvent::UpdateRequest || obj != m_window || m_delivering) return false;
+    constexpr qint64 kFrameMs = 16;
+    if (!m_lastPaint.isValid() || m_lastPaint.elapsed() >= kFrameMs) {
+      m_lastPaint.start();
+      return false;
+    }
+    // Held back: Qt sends no new request until this one is handled, so one is owed later.
+    if (!m_timer.isActive()) m_timer.start(static_cast<int>(kFrameMs - m_lastPaint.elapsed()));
+    return true;
+  }
+
+ private:
+  QPointer<QWidget> m_window;
+  QTimer m_timer;
+  QElapsedTimer m_lastPaint;
+  bool m_delivering = false;
 };
 
 bool kindMatches(QWidget* w, CtrlKind kind) {
@@ -156,12 +201,33 @@ int LoadPanel(int parentPanel, const char* layoutFile, int resource) {
     c.kind = d.kind;
     p.ctrls[d.id] = c;
   }
+  // Axis labels come from the layout file's "xLabel" and "yLabel" properties of each graph.
+  for (QCustomPlot* plot : found->findChildren<QCustomPlot*>()) {
+    plot->xAxis->setLabel(plot->property("xLabel").toString());
+    plot->yAxis->setLabel(plot->property("yLabel").toString());
+    const QFont small(plot->font().family(), 8);
+    plot->xAxis->setLabelFont(small);
+    plot->yAxis->setLabelFont(small);
+    plot->xAxis->setTickLabelFont(small);
+    plot->yAxis->setTickLabelFont(small);
+    // Optional start ranges ("yMin", "yMax", "xMin", "xMax") and a bare y axis ("yTicks" false).
+    const QVariant yMin = plot->property("yMin"), yMax = plot->property("yMax");
+    if (yMin.isValid() && yMax.isValid()) plot->yAxis->setRange(yMin.toDouble(), yMax.toDouble());
+    const QVariant xMin = plot->property("xMin"), xMax = plot->property("xMax");
+    if (xMin.isValid() && xMax.isValid()) plot->xAxis->setRange(xMin.toDouble(), xMax.toDouble());
+    if (plot->property("yTicks").isValid() && !plot->property("yTicks").toBool()) {
+      plot->yAxis->setTicks(false);
+      plot->yAxis->setTickLabels(false);
+      plot->yAxis->grid()->setVisible(false);
+    }
+  }
   found->setParent(parentWidget);
   if (parentWidget) {
     found->hide();
   } else {
     found->setWindowTitle(found->property("title").toString());
     found->installEventFilter(new CloseFilter(handle));
+    found->installEventFilter(new PaintPacer(found));
   }
   found->setAttribute(Qt::WA_DeleteOnClose, false);
   p.widget = found;
@@ -174,7 +240,7 @@ int DisplayPanel(int handle) {
   Panel* p = panel(handle);
   if (!p) return -1;
   p->widget->show();
-  p->widget->raise();
+  if (p->parent != 0) p->widget->raise();  // a page goes on top of its sibling pages
   return 0;
 }
 

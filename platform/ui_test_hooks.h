@@ -9,6 +9,11 @@ class QCustomPlot;
 void PushConfirmAnswer(int answer);
 void PushFileSelectAnswer(int result, const std::string& path);
 int PendingPopupAnswers();
+// The arguments of the last pop-up of each kind (confirm: title and message in title/text;
+// file select: title, proposed name in text, filters, button label) and how many were asked.
+struct PopupCall { std::string title, text, filters; int button = -1; int count = 0; };
+PopupCall LastConfirmPopup();
+PopupCall LastFileSelectPopup();
 
 // Raises an event on a control exactly as the widget would for a user.
 void SimulateCtrlEvent(int panel, int control, int event);

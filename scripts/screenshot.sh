@@ -9,7 +9,7 @@ shift $(( $# > 2 ? 2 : $# )) || true
 tool=${ORVEX_BUILD_DIR:-$here/build}/orvex-zevor
 args=("$@")
 [ ${#args[@]} -eq 0 ] && args=(--simulate)
-xvfb-run -a -s "-screen 0 1024x700x24" bash -c "
+xvfb-run -a -s "-screen 0 1100x760x24" bash -c "
   '$tool' ${args[*]} & pid=\$!
   sleep $wait_s
   import -window root '$out'

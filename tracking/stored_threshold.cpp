@@ -1,11 +1,54 @@
 #include "tracking/stored_threshold.h"
 
-void GetEEThreshold() {}
+#include "app/controls.h"
+#include "app/globals.h"
+#include "link/data_block.h"
+#include "link/exchange.h"
+#include "monitor/bar_graph.h"
+#include "monitor/video_view.h"
+#include "platform/serial.h"
+#include "platform/timing.h"
+#include "platform/ui.h"
+#include "tracking/auto_track.h"
+
+void GetEEThreshold() {
+  // The switch as the panel shows it now, not parameter[17]: the user may have flipped it
+  // since the panels were last read.
+  unsigned short source = 0;
+  GetCtrlVal(pPara2, PARA2_BINSWThresholdSource, &source);
+  if (source == 0) {
+    PlotVIDEOBarGraph();
+    PlotVIDEOCurve(adcbuf, thdArray, xArray);
+    return;
+  }
+  // The blocks come as 128 plain bytes: the frame handler must not take them for replies.
+  RemoveFrameHandler();
+  FlushInQ(com);
+  FlushOutQ(com);
+  src_flag = 1;
+  // The first failed block ends the series; the rest of the curve keeps its old words.
+  for (int start = 0; start < kCurvePoints; start += 64)
+    if (ReadData64(start, 1) <= 0) break;
+  InstallFrameHandler();
+  PlotVIDEOBarGraph();
+  PlotVIDEOCurve(adcbuf, thdArrayEE, xArray);
+}
+
 ORVEX_CALLBACK(CC_CBTNGetThreshold) {
-  (void)panel, (void)control, (void)event, (void)callbackData, (void)eventData1, (void)eventData2;
+  (void)panel, (void)control, (void)callbackData, (void)eventData1, (void)eventData2;
+  if (event == EVENT_LEFT_CLICK) {
+    // The press ends a running loop first, so that its pass is over before the commit reads.
+    stop_flag = 1;
+    ProcessSystemEvents();
+    Delay(0.1);
+  } else if (event == EVENT_COMMIT) {
+    GetEEThreshold();
+  }
   return 0;
 }
+
 ORVEX_CALLBACK(CC_CBTNSaveThreshold) {
-  (void)panel, (void)control, (void)event, (void)callbackData, (void)eventData1, (void)eventData2;
+  (void)panel, (void)control, (void)callbackData, (void)eventData1, (void)eventData2;
+  if (event == EVENT_COMMIT) ActivateAutoTrack(3);
   return 0;
 }

@@ -1,0 +1,197 @@
+// Live-monitoring benchmarks. Against the paced virtual sensor (a 19200-baud line) the tool's
+// run loop and video loop are measured next to a bare client doing the same exchanges, with
+// the tool's processor time and peak memory; against the instant sensor, the tool's own cost
+// per run-loop cycle. The sensor runs as a process of its own, so the processor time taken
+// on this process is the tool's alone, and nothing is subtracted from it.
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+
+#include <QApplication>
+#include <QTimer>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "app/controls.h"
+#include "app/globals.h"
+#include "app/startup.h"
+#include "bench/bare_client.h"
+#include "bench/sim_process.h"
+#include "platform/serial.h"
+#include "platform/timing.h"
+#include "platform/ui.h"
+#include "platform/ui_test_hooks.h"
+
+namespace {
+
+constexpr int kRunCycleBytes = 36;         // one raw request
+constexpr int kVideoCycleBytes = 5 * 36;   // one raw request and four block requests
+
+// Seconds of each measuring window; ORVEX_BENCH_SECONDS scales them.
+double window(double seconds) {
+  const char* s = std::getenv("ORVEX_BENCH_SECONDS");
+  const double scale = s ? std::atof(s) / 10.0 : 1.0;
+  return seconds * (scale > 0 ? scale : 1.0);
+}
+
+double cpuSeconds() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return u.ru_utime.tv_sec + u.ru_stime.tv_sec + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+double peakMegabytes() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return u.ru_maxrss / 1024.0;  // kilobytes on Linux
+}
+
+struct ToolRun {
+  double cycles = 0;
+  double seconds = 0;
+  double cpu = 0;
+  double perSecond() const { return seconds > 0 ? cycles / seconds : 0; }
+  double cpuShare() const { return seconds > 0 ? cpu / seconds : 0; }
+  double cpuPerCycle() const { return cycles > 0 ? cpu / cycles : 0; }
+};
+
+// Presses `button` and lets its loop run; the window starts after `warmup` and lasts
+// `seconds`, then Stop is pressed. Cycles are counted by the bytes the loop writes.
+ToolRun runToolLoop(int button, int cycleBytes, double warmup, double seconds) {
+  ToolRun r;
+  long long bytes0 = 0;
+  double t0 = 0, cpu0 = 0;
+  QTimer::singleShot(static_cast<int>(warmup * 1000), [&] {
+    bytes0 = ComBytesWritten(com);
+    cpu0 = cpuSeconds();
+    t0 = Timer();
+  });
+  QTimer::singleShot(static_cast<int>((warmup + seconds) * 1000), [&] {
+    r.seconds = Timer() - t0;
+    r.cpu = cpuSeconds() - cpu0;
+    r.cycles = static_cast<double>(ComBytesWritten(com) - bytes0) / cycleBytes;
+    SimulateCtrlEvent(pHandle, PANEL_BTNStop, EVENT_LEFT_CLICK);
+    SimulateCtrlEvent(pHandle, PANEL_BTNStop, EVENT_COMMIT);
+  });
+  SimulateCtrlEvent(pHandle, button, EVENT_COMMIT);
+  return r;
+}
+
+// The tool started on the simulator's terminal, ended with the benchmark.
+class Tool {
+ public:
+  explicit Tool(const std::string& pty) {
+    StartOptions o;
+    o.ports = {pty};
+    o.layoutFile = ORVEX_SOURCE_DIR "/app/ORVEXDizuzO300.uir";
+    m_ok = StartTool(o) == 0;
+  }
+  ~Tool() {
+    if (m_ok) EndTool();
+    ResetUserInterface();
+  }
+  bool ok() const { return m_ok; }
+
+ private:
+  bool m_ok = false;
+};
+
+const char* kSimProgram = ORVEX_SIM_PROGRAM;
+
+void report(benchmark::State& state, const char* what, const ToolRun& tool, const CycleRate* bare) {
+  state.counters["tool_cycles_per_s"] = tool.perSecond();
+  state.counters["cpu_pct_of_core"] = 100.0 * tool.cpuShare();
+  state.counters["cpu_us_per_cycle"] = 1e6 * tool.cpuPerCycle();
+  state.counters["peak_rss_MB"] = peakMegabytes();
+  std::printf("\n%s\n", what);
+  std::printf("  tool:        %8.2f cycles/s (%.1f cycles in %.2f s)\n", tool.perSecond(), tool.cycles,
+              tool.seconds);
+  if (bare) {
+    const double ratio = bare->perSecond() > 0 ? tool.perSecond() / bare->perSecond() : 0;
+    state.counters["bare_cycles_per_s"] = bare->perSecond();
+    state.counters["ratio_pct"] = 100.0 * ratio;
+    std::printf("  bare client: %8.2f cycles/s (%ld cycles in %.2f s)\n", bare->perSecond(), bare->cycles,
+                bare->seconds);
+    std::printf("  ratio tool/bare: %.1f %%\n", 100.0 * ratio);
+  }
+  std::printf("  tool processor time: %.2f %% of one core, %.1f us per cycle\n", 100.0 * tool.cpuShare(),
+              1e6 * tool.cpuPerCycle());
+  std::printf("  peak memory (ru_maxrss): %.1f MB\n\n", peakMegabytes());
+  std::fflush(stdout);
+}
+
+template <bool kVideo>
+void BM_PacedLine(benchmark::State& state) {
+  SimProcess sim;
+  if (!sim.start(kSimProgram, false)) {
+    state.SkipWithError("cannot start the virtual sensor");
+    return;
+  }
+  for (auto _ : state) {
+    // The bare client first, alone on the line, then the tool on the same sensor.
+    const CycleRate bare = kVideo ? BareVideoLoop(sim.ptyPath(), 1.0, window(15))
+                                  : BareRunLoop(sim.ptyPath(), 0.5, window(10));
+    Tool tool(sim.ptyPath());
+    if (!tool.ok()) {
+      state.SkipWithError("the tool did not start");
+      return;
+    }
+    const ToolRun run = kVideo ? runToolLoop(PANEL_BTNVideo, kVideoCycleBytes, 1.0, window(15))
+                               : runToolLoop(PANEL_BTNRun, kRunCycleBytes, 0.5, window(10));
+    state.SetIterationTime(run.cycles > 0 ? run.seconds / run.cycles : 0);
+    report(state, kVideo ? "Video loop, paced line (19200 baud)" : "Run loop, paced line (19200 baud)",
+           run, &bare);
+  }
+}
+
+void BM_RunLoopInstant(benchmark::State& state) {
+  SimProcess sim;
+  if (!sim.start(kSimProgram, true)) {
+    state.SkipWithError("cannot start the virtual sensor");
+    return;
+  }
+  for (auto _ : state) {
+    Tool tool(sim.ptyPath());
+    if (!tool.ok()) {
+      state.SkipWithError("the tool did not start");
+      return;
+    }
+    const ToolRun run = runToolLoop(PANEL_BTNRun, kRunCycleBytes, 0.5, window(5));
+    state.SetIterationTime(run.cycles > 0 ? run.seconds / run.cycles : 0);
+    report(state, "Run loop, instant sensor (the tool's own cost per cycle)", run, nullptr);
+  }
+}
+
+// A polling loop with nothing to do: what the wait itself costs, per second.
+void BM_IdleWait(benchmark::State& state) {
+  for (auto _ : state) {
+    const double cpu0 = cpuSeconds(), t0 = Timer();
+    long passes = 0;
+    while (Timer() - t0 < 2.0) {
+      ProcessSystemEvents();
+      ++passes;
+    }
+    const double seconds = Timer() - t0;
+    state.SetIterationTime(seconds / passes);
+    state.counters["passes_per_s"] = passes / seconds;
+    state.counters["cpu_pct_of_core"] = 100.0 * (cpuSeconds() - cpu0) / seconds;
+  }
+}
+
+}  // namespace
+
+BENCHMARK(BM_IdleWait)->Name("IdleWait")->Iterations(1)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK_TEMPLATE(BM_PacedLine, false)->Name("RunLoop/PacedLine")->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(BM_PacedLine, true)->Name("VideoLoop/PacedLine")->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RunLoopInstant)->Name("RunLoop/InstantSensor")->Iterations(1)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+int main(int argc, char** argv) {
+  // The figures are taken on the offscreen platform unless told otherwise.
+  if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -1,0 +1,51 @@
+#include "bench/sim_process.h"
+
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <vector>
+
+extern char** environ;
+
+SimProcess::~SimProcess() { stop(); }
+
+bool SimProcess::start(const std::string& program, bool instant) {
+  int out[2];
+  if (pipe(out) != 0) return false;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+  posix_spawn_file_actions_addclose(&actions, out[0]);
+  std::vector<char*> argv = {const_cast<char*>(program.c_str())};
+  if (instant) argv.push_back(const_cast<char*>("--instant"));
+  argv.push_back(nullptr);
+  const int rc = posix_spawn(&m_pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  close(out[1]);
+  if (rc != 0) {
+    m_pid = -1;
+    close(out[0]);
+    return false;
+  }
+  // The simulator prints its terminal's path as its first line.
+  m_path.clear();
+  char c = 0;
+  while (read(out[0], &c, 1) == 1 && c != '\n') m_path.push_back(c);
+  close(out[0]);
+  if (m_path.empty()) {
+    stop();
+    return false;
+  }
+  return true;
+}
+
+void SimProcess::stop() {
+  if (m_pid <= 0) return;
+  kill(m_pid, SIGTERM);
+  int status = 0;
+  waitpid(m_pid, &status, 0);
+  m_pid = -1;
+}

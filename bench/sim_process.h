@@ -1,0 +1,24 @@
+// The virtual sensor as a process of its own, so that the processor time the benchmark
+// measures on its own process is the tool's alone.
+#pragma once
+#include <string>
+
+#include <sys/types.h>
+
+class SimProcess {
+ public:
+  SimProcess() = default;
+  ~SimProcess();
+  SimProcess(const SimProcess&) = delete;
+  SimProcess& operator=(const SimProcess&) = delete;
+
+  // Starts orvex-sensor-sim (paced, or instant) and reads its pseudo-terminal path.
+  // False when it cannot be started or names no path.
+  bool start(const std::string& program, bool instant);
+  void stop();
+  const std::string& ptyPath() const { return m_path; }
+
+ private:
+  pid_t m_pid = -1;
+  std::string m_path;
+};

@@ -1,0 +1,27 @@
+// Slope and offset scaling between the Calib page and the parameter words, the display
+// checks of the panel refresh and the threshold line. Pure: no user interface, no port.
+#pragma once
+#include <cstdint>
+
+namespace scaling {
+
+// Slope scale: 512 for CCD type 104, 1024 for every other line.
+int SlopeMulti(uint16_t ccdtype);
+// Low 32 bits of trunc(M x shown slope), formed in double precision; a negative product
+// becomes its two's complement (which the next display check resets).
+uint32_t SlopeWord(float shown, int multi);
+// Low 32 bits of trunc(30000 + shown offset), the same way.
+uint32_t OffsetWord(float shown);
+// What the Calib page shows: slope word / M and offset word - 30000 as a signed number.
+float ShownSlope(uint32_t word, int multi);
+float ShownOffset(uint32_t word);
+
+// One value of the flat threshold line: 1024 x video threshold (percent) / 100, remainder
+// dropped, kept to the 16 bits of a curve point.
+uint16_t ThresholdLevel(uint16_t videoThreshold);
+
+// The display checks of the panel refresh, in their order, on the 34-word block
+// (slope in words 30-31 and offset in 32-33, low half first).
+void ApplyDisplayChecks(uint16_t block[34], uint16_t ccdsubpixel, uint16_t ccdvirtpixel);
+
+}  // namespace scaling

@@ -1,0 +1,119 @@
+// The edge window limits, the tolerance mirror and teaching a set point.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "app/controls.h"
+#include "app/globals.h"
+#include "monitor/edge_window.h"
+#include "platform/ui.h"
+#include "platform/ui_test_hooks.h"
+#include "tests/support/monitor_helpers.h"
+#include "tests/support/tool_fixture.h"
+
+namespace {
+
+constexpr uint16_t kPixB = 10, kPixE = 1000;
+constexpr uint16_t kUntouched = 4444;  // parameter word before the edit
+
+struct EdgeCase {
+  const char* name;
+  int control;     // PANEL_NEDITEdgeLeft or PANEL_NEDITEdgeRight
+  int entered;
+  int shown;       // value written back and cursor position
+  int parameter;   // the parameter word afterwards
+};
+
+void PrintTo(const EdgeCase& c, std::ostream* os) { *os << c.name; }
+
+const EdgeCase kEdgeCases[] = {
+    {"LeftBelowPixBBecomesPixB", PANEL_NEDITEdgeLeft, 3, kPixB, kPixB},
+    {"LeftAbovePixEBecomesPixEMinus1", PANEL_NEDITEdgeLeft, 1001, kPixE - 1, kPixE - 1},
+    {"LeftAtPixEStays", PANEL_NEDITEdgeLeft, kPixE, kPixE, kUntouched},
+    {"LeftAtPixBStays", PANEL_NEDITEdgeLeft, kPixB, kPixB, kUntouched},
+    {"LeftInsideLeavesTheParameterWord", PANEL_NEDITEdgeLeft, 500, 500, kUntouched},
+    {"RightAbovePixEBecomesPixE", PANEL_NEDITEdgeRight, 2000, kPixE, kPixE},
+    {"RightBelowPixBBecomesPixBPlus1", PANEL_NEDITEdgeRight, 0, kPixB + 1, kPixB + 1},
+    {"RightAtPixBStays", PANEL_NEDITEdgeRight, kPixB, kPixB, kUntouched},
+    {"RightAtPixEStays", PANEL_NEDITEdgeRight, kPixE, kPixE, kUntouched},
+    {"RightInsideLeavesTheParameterWord", PANEL_NEDITEdgeRight, 20, 20, kUntouched},
+};
+
+class EdgeLimits : public ToolFixture, public ::testing::WithParamInterface<EdgeCase> {};
+
+TEST_P(EdgeLimits, ClampedIntoTheCcdWindow) {
+  const EdgeCase& c = GetParam();
+  const bool left = c.control == PANEL_NEDITEdgeLeft;
+  pixB = kPixB;
+  pixE = kPixE;
+  parameter[7] = parameter[8] = kUntouched;
+  // The other limit lies on the wrong side on purpose: the limits are not compared.
+  SetCtrlVal(pHandle, left ? PANEL_NEDITEdgeRight : PANEL_NEDITEdgeLeft, left ? 15 : 900);
+  SetCtrlVal(pHandle, c.control, c.entered);
+  SimulateCtrlEvent(pHandle, c.control, EVENT_COMMIT);
+
+  int shown = -1;
+  GetCtrlVal(pHandle, c.control, &shown);
+  EXPECT_EQ(shown, c.shown);
+  EXPECT_EQ(parameter[left ? 7 : 8], c.parameter);
+  EXPECT_EQ(parameter[left ? 8 : 7], kUntouched);
+  double x = -1, y = -1;
+  GetGraphCursor(pHandle, PANEL_GRAPHBar, left ? 2 : 3, &x, &y);
+  EXPECT_EQ(x, c.shown);
+  EXPECT_EQ(y, 1.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, EdgeLimits, ::testing::ValuesIn(kEdgeCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+class EdgeWindow : public ToolFixture {};
+
+TEST_F(EdgeWindow, ValueChangedEventsDoNotTouchTheLimits) {
+  pixB = kPixB;
+  parameter[7] = kUntouched;
+  SetCtrlVal(pHandle, PANEL_NEDITEdgeLeft, 3);
+  SimulateCtrlEvent(pHandle, PANEL_NEDITEdgeLeft, EVENT_VAL_CHANGED);
+  int shown = -1;
+  GetCtrlVal(pHandle, PANEL_NEDITEdgeLeft, &shown);
+  EXPECT_EQ(shown, 3);
+  EXPECT_EQ(parameter[7], kUntouched);
+}
+
+TEST_F(EdgeWindow, ToleranceEditIsMirroredAtOnce) {
+  parameter[10] = 100;
+  SetCtrlVal(pPara1, PARA1_NEDITTolerance, 37);
+  SimulateCtrlEvent(pPara1, PARA1_NEDITTolerance, EVENT_VAL_CHANGED);
+  int shown = -1;
+  GetCtrlVal(pHandle, PANEL_NUMTolerance, &shown);
+  EXPECT_EQ(shown, 37);
+  EXPECT_EQ(parameter[10], 100) << "the word waits for the next panel read";
+}
+
+TEST_F(EdgeWindow, TeachOrdersTheSensorThenReadsTheFirstPageBack) {
+  sensor->setObjectFrozen(true);
+  sensor->clearReceived();
+  Click(pHandle, PANEL_ButtonTeach);
+  const auto frames = sensor->receivedFrames();
+  ASSERT_EQ(frames.size(), 2u);
+  EXPECT_EQ(frames[0].order, 6);
+  EXPECT_EQ(frames[0].sub, 0);
+  EXPECT_EQ(frames[1].order, 2);  // first page from RAM
+  EXPECT_EQ(frames[1].sub, 0);
+  uint16_t page[15];
+  sensor->ramPage(0, page);
+  EXPECT_EQ(parameter[9], page[6]) << "the taught set point is read back";
+}
+
+TEST_F(EdgeWindow, TeachWithoutReplyLeavesTheTextAndReadsNothing) {
+  sensor->setFault(sim::Fault::Silent);
+  sensor->clearReceived();
+  const uint16_t before = parameter[9];
+  Click(pHandle, PANEL_ButtonTeach);
+  EXPECT_EQ(StatusLine(), "New setpoint value teached!");
+  const auto frames = sensor->receivedFrames();
+  ASSERT_EQ(frames.size(), 1u);
+  EXPECT_EQ(frames[0].order, 6);
+  EXPECT_EQ(parameter[9], before);
+}
+
+}  // namespace

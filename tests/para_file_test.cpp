@@ -1,0 +1,265 @@
+// The parameter file: the 30-line format, malformed files, the replace-on-success write, and
+// Send and Get with the file target through the file dialogs.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "app/controls.h"
+#include "app/globals.h"
+#include "params/para_file.h"
+#include "params/para_file_format_pure.h"
+#include "platform/ui.h"
+#include "platform/ui_test_hooks.h"
+#include "tests/support/tool_fixture.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using parafile::ReadError;
+
+// A fresh folder per test, removed afterwards.
+class TempDir {
+ public:
+  TempDir() {
+    static int n = 0;
+    m_path = fs::temp_directory_path() /
+             ("orvex-parafile-" + std::to_string(::getpid()) + "-" + std::to_string(++n));
+    fs::remove_all(m_path);
+    fs::create_directories(m_path);
+  }
+  ~TempDir() { fs::remove_all(m_path); }
+  std::string file(const std::string& name) const { return (m_path / name).string(); }
+
+ private:
+  fs::path m_path;
+};
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+void WriteAll(const std::string& path, const std::string& text) {
+  std::ofstream(path, std::ios::binary) << text;
+}
+std::string Lines(int count, const char* value = "1") {
+  std::string t;
+  for (int i = 0; i < count; ++i) t += std::string(value) + "\n";
+  return t;
+}
+
+TEST(ParaFileFormat, WritesTenWideFieldsAndReadsThemBack) {
+  uint16_t values[30];
+  for (int k = 0; k < 30; ++k) values[k] = static_cast<uint16_t>(k * 2259);  // 0 .. 65511
+  values[29] = 65535;
+  const std::string text = parafile::FormatParaText(values);
+  EXPECT_EQ(text.substr(0, 22), "         0\n      2259\n");
+  EXPECT_EQ(text.size(), 30u * 11u);
+  uint16_t back[30] = {};
+  ASSERT_EQ(parafile::ParseParaText(text, back).error, ReadError::None);
+  for (int k = 0; k < 30; ++k) EXPECT_EQ(back[k], values[k]) << "line " << k + 1;
+}
+
+TEST(ParaFileFormat, AcceptsBlanksAroundNumbersAndCutsToSixteenBits) {
+  std::string text = "70000\r\n\t 12 \n\n" + Lines(28, "   3   ");
+  uint16_t v[30] = {};
+  ASSERT_EQ(parafile::ParseParaText(text, v).error, ReadError::None);
+  EXPECT_EQ(v[0], 4464);  // 70000 cut to its low 16 bits
+  EXPECT_EQ(v[1], 12);
+  EXPECT_EQ(v[29], 3);
+}
+
+// Each malformed file is refused as a whole: the values stay as they were.
+struct BadFile {
+  const char* name;
+  std::string text;
+  ReadError error;
+  int line;
+};
+
+TEST(ParaFileFormat, MalformedFilesAreRefusedWithoutTouchingTheValues) {
+  const BadFile cases[] = {
+      {"empty", "", ReadError::TooFew, 0},
+      {"29_numbers", Lines(29), ReadError::TooFew, 29},
+      {"31_numbers", Lines(31), ReadError::TooMany, 31},
+      {"letters", Lines(4) + "12a\n" + Lines(25), ReadError::NotANumber, 5},
+      {"negative", "-5\n" + Lines(29), ReadError::NotANumber, 1},
+      {"plus_sign", "+5\n" + Lines(29), ReadError::NotANumber, 1},
+      {"fraction", Lines(29) + "1.5\n", ReadError::NotANumber, 30},
+      {"two_on_a_line", "1 2\n" + Lines(28), ReadError::NotANumber, 1},
+      {"beyond_32_bits", "4294967296\n" + Lines(29), ReadError::TooLarge, 1},
+      {"binary", std::string("\x01\x02\xff\n", 4) + Lines(29), ReadError::NotANumber, 1},
+  };
+  for (const BadFile& c : cases) {
+    SCOPED_TRACE(c.name);
+    uint16_t v[30];
+    for (int k = 0; k < 30; ++k) v[k] = 0xBEEF;
+    const parafile::ReadResult r = parafile::ParseParaText(c.text, v);
+    EXPECT_EQ(r.error, c.error);
+    EXPECT_EQ(r.line, c.line);
+    for (int k = 0; k < 30; ++k) ASSERT_EQ(v[k], 0xBEEF);
+    EXPECT_LE(parafile::ReadErrorText(r).size(), 72u);
+  }
+  uint16_t v[30];
+  EXPECT_EQ(parafile::ParseParaText(Lines(30, "4294967295"), v).error, ReadError::None);
+  EXPECT_EQ(v[0], 65535);
+  EXPECT_EQ(parafile::ReadParaFile("/nonexistent/ORVEXpara.dat", v).error, ReadError::CannotOpen);
+  EXPECT_EQ(parafile::ReadParaFile(fs::temp_directory_path().string(), v).error,
+            ReadError::CannotOpen);  // a folder
+}
+
+// Guards the mended fault: the old file used to be deleted before the write, and a failed
+// write went unnoticed.
+TEST(ParaFileFormat, AFailedWriteLeavesTheOldFileIntact) {
+  TempDir dir;
+  const std::string path = dir.file("ORVEXpara.dat");
+  WriteAll(path, "old contents\n");
+  uint16_t values[30] = {};
+  // The temporary file's place is taken by a folder, so the new text cannot be written.
+  fs::create_directory(path + ".orvex-tmp");
+  EXPECT_FALSE(parafile::WriteParaFile(path, values));
+  EXPECT_EQ(ReadAll(path), "old contents\n");
+  fs::remove(path + ".orvex-tmp");
+
+  EXPECT_TRUE(parafile::WriteParaFile(path, values));
+  EXPECT_EQ(ReadAll(path), parafile::FormatParaText(values));
+  EXPECT_FALSE(fs::exists(path + ".orvex-tmp"));
+  EXPECT_FALSE(parafile::WriteParaFile(dir.file("missing/ORVEXpara.dat"), values));
+}
+
+// Send and Get with the file target, through the scripted file dialogs.
+class ParaFile : public ToolFixture {
+ protected:
+  void SetUp() override {
+    ToolFixture::SetUp();
+    choose(PANEL_RBTFile);
+    ASSERT_EQ(target, DATFILE);
+  }
+  void TearDown() override {
+    EXPECT_EQ(PendingPopupAnswers(), 0) << "a dialog that should have been asked was not";
+    ToolFixture::TearDown();
+  }
+  void choose(int radio) {
+    SetCtrlVal(pHandle, radio, 1);
+    SimulateCtrlEvent(pHandle, radio, EVENT_VAL_CHANGED);
+  }
+  TempDir dir;
+};
+
+TEST_F(ParaFile, RoundTripRestoresBothPagesAndLeavesTheHeaderAndWord29Alone) {
+  const std::string path = dir.file("set.cfg");
+  for (int i = 18; i <= 28; ++i) parameter[i] = static_cast<uint16_t>(1000 + i);
+  SetCtrlVal(pPara2, PARA2_NUMLaserPower, 640);
+  SetCtrlVal(pPara1, PARA1_NEDITTolerance, 77);
+  SetCtrlVal(pCalib, CALIB_NUMSlope, 1.25);
+  SetCtrlVal(pCalib, CALIB_NUMOffset, -100.0);
+  PushFileSelectAnswer(2, path);  // a new file
+  Click(pHandle, PANEL_BTNSend);
+  const PopupCall save = LastFileSelectPopup();
+  EXPECT_EQ(save.title, "ORVEX-Series Parameter File");
+  EXPECT_EQ(save.text, "ORVEXpara.dat");
+  EXPECT_EQ(save.filters, "*.dat;*.cfg");
+  EXPECT_EQ(save.button, VAL_SAVE_BUTTON);
+
+  const std::string text = ReadAll(path);
+  EXPECT_NE(text.find("\n      1280\n         0\n     29900\n         0\n"), std::string::npos) << text;
+  uint16_t saved[34];
+  std::memcpy(saved, parameter, sizeof saved);
+
+  // Everything changes; the file must bring both pages back.
+  for (int i = 3; i <= 33; ++i) parameter[i] = 1;
+  parameter[0] = 0x1111, parameter[1] = 0x2222, parameter[2] = 0x3333, parameter[29] = 0xBEEF;
+  SetCtrlVal(pPara2, PARA2_NUMLaserPower, 5);
+  PushFileSelectAnswer(1, path);
+  Click(pHandle, PANEL_BTNGet);
+  const PopupCall load = LastFileSelectPopup();
+  EXPECT_EQ(load.title, "ORVEX-Parameter-File");
+  EXPECT_EQ(load.text, "ORVEXpara.dat");
+  EXPECT_EQ(load.filters, "*.dat;*.cfg");  // a saved ".cfg" file can be loaded back
+
+  for (int i = 3; i <= 33; ++i)
+    if (i != 29) {
+      EXPECT_EQ(parameter[i], saved[i]) << "word " << i;
+    }
+  EXPECT_EQ(parameter[0], 0x1111);
+  EXPECT_EQ(parameter[1], 0x2222);
+  EXPECT_EQ(parameter[2], 0x3333);
+  EXPECT_EQ(parameter[29], 0xBEEF);
+  unsigned short power = 0;
+  GetCtrlVal(pPara2, PARA2_NUMLaserPower, &power);
+  EXPECT_EQ(power, 640);
+  float slope = 0;
+  GetCtrlVal(pCalib, CALIB_NUMSlope, &slope);
+  EXPECT_FLOAT_EQ(slope, 1.25f);
+}
+
+TEST_F(ParaFile, OverwriteIsAskedAndAFailedWriteKeepsTheOldFile) {
+  const std::string path = dir.file("ORVEXpara.dat");
+  WriteAll(path, "keep me\n");
+
+  PushFileSelectAnswer(1, path);
+  PushConfirmAnswer(0);  // refused: nothing written
+  Click(pHandle, PANEL_BTNSend);
+  EXPECT_EQ(LastConfirmPopup().title, "ATTENTION!");
+  EXPECT_EQ(LastConfirmPopup().text, "Output-File already exists! - Overwrite ?");
+  EXPECT_EQ(ReadAll(path), "keep me\n");
+  EXPECT_EQ(StatusLine(), "Transmit...");
+
+  fs::create_directory(path + ".orvex-tmp");  // the write cannot succeed
+  PushFileSelectAnswer(1, path);
+  PushConfirmAnswer(1);
+  Click(pHandle, PANEL_BTNSend);
+  EXPECT_EQ(ReadAll(path), "keep me\n");
+  EXPECT_EQ(StatusLine(), "Error writing parameter file! - old file kept");
+  fs::remove(path + ".orvex-tmp");
+
+  PushFileSelectAnswer(1, path);
+  PushConfirmAnswer(1);
+  Click(pHandle, PANEL_BTNSend);
+  uint16_t v[30];
+  EXPECT_EQ(parafile::ReadParaFile(path, v).error, ReadError::None);
+  EXPECT_EQ(v[0], parameter[3]);
+}
+
+TEST_F(ParaFile, MalformedOrMissingFileLeavesTheBlockAndSaysSo) {
+  struct Row { const char* name; std::string text; const char* status; };
+  const Row rows[] = {
+      {"too_few", Lines(12), "Parameter file not read - fewer than 30 numbers!"},
+      {"too_many", Lines(40), "Parameter file not read - more than 30 numbers!"},
+      {"not_a_number", Lines(2) + "abc\n" + Lines(27), "Parameter file not read - line 3 is not a number!"},
+      {"missing", "", "Parameter file not read - cannot open file!"},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    const std::string path = dir.file(std::string(r.name) + ".dat");
+    if (std::string(r.name) != "missing") WriteAll(path, r.text);
+    uint16_t before[34];
+    std::memcpy(before, parameter, sizeof before);
+    SetStatus("Parameter-frame received! - Line Ok!");  // an older text that would mislead
+    PushFileSelectAnswer(1, path);
+    Click(pHandle, PANEL_BTNGet);
+    EXPECT_EQ(StatusLine(), r.status);
+    for (int i = 3; i <= 33; ++i) EXPECT_EQ(parameter[i], before[i]) << "word " << i;
+  }
+}
+
+TEST_F(ParaFile, CancelledLoadStillRefreshesThePanelsFromTheBlock) {
+  SetCtrlVal(pPara2, PARA2_NUMLaserPower, 999);  // edited, neither sent nor saved
+  const uint16_t power = parameter[3];
+  PushFileSelectAnswer(0, "");
+  Click(pHandle, PANEL_BTNGet);
+  unsigned short shown = 0;
+  GetCtrlVal(pPara2, PARA2_NUMLaserPower, &shown);
+  EXPECT_EQ(shown, power);
+  EXPECT_EQ(parameter[3], power);
+}
+
+}  // namespace

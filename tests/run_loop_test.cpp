@@ -1,0 +1,221 @@
+// The run loop against the virtual sensor through its pseudo-terminal: the ping-pong, Stop,
+// timeouts, stray replies and a port that goes away while the loop runs.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/controls.h"
+#include "app/globals.h"
+#include "link/frame_codec.h"
+#include "monitor/run_loop.h"
+#include "monitor/strip_chart.h"
+#include "monitor/strip_math_pure.h"
+#include "params/page_copy.h"
+#include "platform/timing.h"
+#include "platform/ui.h"
+#include "platform/ui_test_hooks.h"
+#include "tests/support/monitor_helpers.h"
+#include "tests/support/tool_fixture.h"
+
+namespace {
+
+class RunLoop : public ToolFixture {
+ protected:
+  void SetUp() override {
+    ToolFixture::SetUp();
+    sensor->setObjectFrozen(true);
+    sensor->clearReceived();
+  }
+  void pressStop() { SimulateCtrlEvent(pHandle, PANEL_BTNStop, EVENT_LEFT_CLICK); }
+  void expectIdleWithButtonsUsable() {
+    EXPECT_EQ(stop_flag, 1);
+    EXPECT_EQ(rx_flag, 0);
+    EXPECT_EQ(graph_flag, 0);
+    EXPECT_FALSE(Dimmed(pHandle, PANEL_BTNRun));
+    EXPECT_FALSE(Dimmed(pHandle, PANEL_BTNGet));
+    EXPECT_FALSE(Dimmed(pHandle, PANEL_BTNVideo));
+  }
+  int radio(int control) {
+    int v = -1;
+    GetCtrlVal(pHandle, control, &v);
+    return v;
+  }
+};
+
+TEST_F(RunLoop, DrawsEveryReplyUntilStopAndForcesTheRamTarget) {
+  SetCtrlVal(pHandle, PANEL_RBTRam, 0);
+  SetCtrlVal(pHandle, PANEL_RBTEeprom, 1);
+  target = EEPROM;
+  const int drawsBefore = StripDraws();
+  bool dimmedWhileRunning = false, videoUsableWhileRunning = false;
+  int targetWhileRunning = 0;
+  LoopDriver driver([&] {
+    if (StripDraws() - drawsBefore < 20) return false;
+    dimmedWhileRunning = Dimmed(pHandle, PANEL_BTNRun) && Dimmed(pHandle, PANEL_BTNGet);
+    videoUsableWhileRunning = !Dimmed(pHandle, PANEL_BTNVideo);
+    targetWhileRunning = target;
+    pressStop();
+    return true;
+  });
+  Click(pHandle, PANEL_BTNRun);
+  ASSERT_FALSE(driver.safetyStopUsed());
+
+  EXPECT_TRUE(dimmedWhileRunning);
+  EXPECT_TRUE(videoUsableWhileRunning);
+  EXPECT_EQ(targetWhileRunning, RAM);
+  EXPECT_EQ(radio(PANEL_RBTRam), 1);
+  EXPECT_EQ(radio(PANEL_RBTEeprom), 0);
+  EXPECT_EQ(radio(PANEL_RBTFile), 0);
+  expectIdleWithButtonsUsable();
+
+  int stripVisible = 0, videoVisible = 1;
+  GetCtrlAttribute(pHandle, PANEL_STRIPRaw, ATTR_VISIBLE, &stripVisible);
+  GetCtrlAttribute(pHandle, PANEL_GRAPHVideo, ATTR_VISIBLE, &videoVisible);
+  EXPECT_EQ(stripVisible, 1);
+  EXPECT_EQ(videoVisible, 0);
+
+  // Ping-pong: every raw request but the one in flight at Stop has been answered and drawn.
+  const auto frames = sensor->receivedFrames();
+  const int requests = CountOrders(frames, 8);
+  const int draws = StripDraws() - drawsBefore;
+  EXPECT_GE(draws, 20);
+  EXPECT_GE(requests, draws);
+  EXPECT_LE(requests, draws + 2);  // the first single request and the one in flight
+  EXPECT_EQ(static_cast<int>(frames.size()), requests) << "only raw requests while running";
+
+  // The loop's requests carry the first parameter page as payload.
+  uint16_t page[15];
+  const uint16_t saved[16] = {pp[0], pp[1], pp[2], pp[3], pp[4], pp[5], pp[6], pp[7], pp[8],
+                              pp[9], pp[10], pp[11], pp[12], pp[13], pp[14], pp[15]};
+  CopyVarsToPP(0);
+  std::copy(pp, pp + 15, page);
+  std::copy(saved, saved + 16, pp);
+  const sim::ReceivedFrame& last = frames.back();
+  EXPECT_EQ(last.sub, 0);
+  for (int k = 0; k < 15; ++k) EXPECT_EQ(last.payload[k], page[k]) << "payload word " << k;
+
+  // The newest sample on the strip chart and the indicators show the last decoded reply.
+  int shown = -1;
+  GetCtrlVal(pHandle, PANEL_NUMMvalue, &shown);
+  EXPECT_EQ(shown, Mvalue);
+  EXPECT_EQ(StripHistory()[strip::kHistory - 2], Mvalue);
+  EXPECT_GT(Mvalue, 0);
+}
+
+TEST_F(RunLoop, StopWhileAReplyIsPendingEndsWithoutDrawingIt) {
+  sensor->setFault(sim::Fault::Delay, 300);
+  const int drawsBefore = StripDraws();
+  int drawsAtStop = -1;
+  LoopDriver driver([&] {
+    // The first reply has been drawn, so the next request is on its way.
+    if (StripDraws() - drawsBefore < 1) return false;
+    drawsAtStop = StripDraws();
+    pressStop();
+    return true;
+  });
+  Click(pHandle, PANEL_BTNRun);
+  ASSERT_FALSE(driver.safetyStopUsed());
+  expectIdleWithButtonsUsable();
+  EXPECT_EQ(StripDraws(), drawsAtStop);
+  // The late reply comes after the loop: the handler decodes it, nobody draws it.
+  const int requests = CountOrders(sensor->receivedFrames(), 8);
+  PumpFor(0.5);
+  EXPECT_EQ(StripDraws(), drawsAtStop);
+  EXPECT_EQ(CountOrders(sensor->receivedFrames(), 8), requests) << "no request after Stop";
+}
+
+// Stop pressed while the first single request still waits must not be lost: the loop used
+// to clear stop_flag after that request and run on, with Run already enabled again.
+TEST_F(RunLoop, StopDuringTheFirstRequestIsHonoured) {
+  sensor->setFault(sim::Fault::Delay, 300);
+  LoopDriver driver([&] {
+    if (CountOrders(sensor->receivedFrames(), 8) < 1) return false;
+    pressStop();
+    return true;
+  });
+  Click(pHandle, PANEL_BTNRun);
+  ASSERT_FALSE(driver.safetyStopUsed());
+  expectIdleWithButtonsUsable();
+  EXPECT_EQ(CountOrders(sensor->receivedFrames(), 8), 1);
+}
+
+TEST_F(RunLoop, SilentSensorShowsTheTimeoutTwiceThenIdles) {
+  sensor->setFault(sim::Fault::Silent);
+  std::vector<double> timeouts;
+  const double start = Timer();
+  LoopDriver driver([&] {
+    if (StatusLine() == "Timeout RS232-Line!") {
+      timeouts.push_back(Timer() - start);
+      SetCtrlVal(pHandle, PANEL_TXTStatus, "");  // so the second showing can be seen
+    }
+    return false;
+  });
+  Click(pHandle, PANEL_BTNRun);
+  ASSERT_FALSE(driver.safetyStopUsed());
+  // The second text is shown by the loop itself, after its last event handling; pick it up.
+  if (StatusLine() == "Timeout RS232-Line!") timeouts.push_back(Timer() - start);
+  ASSERT_EQ(timeouts.size(), 2u);
+  EXPECT_GE(timeouts[0], TIMEOUT);
+  EXPECT_GE(timeouts[1] - timeouts[0], TIMEOUT * 0.9);
+  expectIdleWithButtonsUsable();
+  EXPECT_EQ(CountOrders(sensor->receivedFrames(), 8), 1) << "no reply, no further request";
+}
+
+TEST_F(RunLoop, NonRawReplyMidRunIsNotDrawnAndPollingGoesOn) {
+  // Slow replies leave a window in which the stray frame arrives alone.
+  sensor->setFault(sim::Fault::Delay, 60);
+  const int drawsBefore = StripDraws();
+  constexpr uint16_t kStrayMvalue = 4000;  // beyond any measuring range
+  int requestsAtInjection = -1, drawsAtInjection = -1;
+  LoopDriver driver([&] {
+    const int draws = StripDraws() - drawsBefore;
+    if (requestsAtInjection < 0) {
+      if (draws < 3) return false;
+      uint16_t words[15] = {};
+      words[0] = kStrayMvalue;
+      words[2] = kStrayMvalue;
+      uint8_t bytes[frame::kFrameBytes];
+      frame::EncodeReply(bytes, frame::kReplySync, 2, 0, words);
+      sensor->injectBytes(std::vector<uint8_t>(bytes, bytes + frame::kFrameBytes));
+      requestsAtInjection = CountOrders(sensor->receivedFrames(), 8);
+      drawsAtInjection = draws;
+      return false;
+    }
+    if (draws < drawsAtInjection + 5) return false;
+    pressStop();
+    return true;
+  });
+  Click(pHandle, PANEL_BTNRun);
+  ASSERT_FALSE(driver.safetyStopUsed());
+  expectIdleWithButtonsUsable();
+  EXPECT_GT(CountOrders(sensor->receivedFrames(), 8), requestsAtInjection + 4);
+  const double* history = StripHistory();
+  for (int k = 0; k < strip::kSamples; ++k)
+    EXPECT_NE(history[5 * k + 3], kStrayMvalue) << "sample " << k;
+  EXPECT_NE(Ledge, kStrayMvalue);
+}
+
+TEST_F(RunLoop, PortThatVanishesEndsTheLoopWithTheTimeoutText) {
+  const int drawsBefore = StripDraws();
+  LoopDriver driver([&] {
+    if (StripDraws() - drawsBefore < 5) return false;
+    sensor->stop();  // the far end of the line is gone, as when the device is unplugged
+    return true;
+  });
+  Click(pHandle, PANEL_BTNRun);
+  ASSERT_FALSE(driver.safetyStopUsed());
+  EXPECT_EQ(StatusLine(), "Timeout RS232-Line!");
+  expectIdleWithButtonsUsable();
+}
+
+TEST_F(RunLoop, CallbacksIgnoreOtherEvents) {
+  SimulateCtrlEvent(pHandle, PANEL_BTNRun, EVENT_LEFT_CLICK);
+  EXPECT_TRUE(sensor->receivedFrames().empty());
+  stop_flag = 0;
+  SimulateCtrlEvent(pHandle, PANEL_BTNStop, EVENT_COMMIT);
+  EXPECT_EQ(stop_flag, 0);
+  stop_flag = 1;
+}
+
+}  // namespace

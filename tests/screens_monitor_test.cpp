@@ -1,0 +1,52 @@
+// Screenshot of the run mode against the virtual sensor, for the documentation. Disabled in
+// normal runs; produce it under a virtual X server:
+//   xvfb-run -a -s "-screen 0 1100x760x24" env QT_QPA_PLATFORM=xcb
+//     tests/screens_monitor_test --gtest_also_run_disabled_tests --gtest_filter='*RunMode*'
+#include <gtest/gtest.h>
+#include <qcustomplot.h>
+
+#include <QDir>
+#include <QPixmap>
+#include <QWidget>
+#include <string>
+
+#include "app/controls.h"
+#include "app/globals.h"
+#include "platform/ui.h"
+#include "platform/ui_test_hooks.h"
+#include "tests/support/monitor_helpers.h"
+#include "tests/support/tool_fixture.h"
+
+namespace {
+
+// Paced like the real line, so 100 samples span a few seconds of the moving object.
+class ScreensMonitor : public ToolFixture {
+ protected:
+  sim::Options sensorOptions() const override {
+    sim::Options o;
+    o.paced = true;
+    return o;
+  }
+};
+
+TEST_F(ScreensMonitor, DISABLED_RunModeScreenshot) {
+  const std::string path = std::string(ORVEX_SOURCE_DIR) + "/docs/run-mode.png";
+  QDir().mkpath(QString::fromStdString(std::string(ORVEX_SOURCE_DIR) + "/docs"));
+  SetCtrlVal(pHandle, PANEL_BINSWStripZoom, 1);  // the range around the set point
+  const int drawsBefore = StripDraws();
+  bool saved = false;
+  LoopDriver driver([&] {
+    // A full history of 100 samples on the strip chart, then the picture, then Stop.
+    if (StripDraws() - drawsBefore < 110) return false;
+    for (int control : {PANEL_STRIPRaw, PANEL_GRAPHBar}) CtrlPlot(pHandle, control)->replot();
+    const QPixmap shot = PanelWidget(pHandle)->grab();
+    saved = shot.save(QString::fromStdString(path), "PNG");
+    SimulateCtrlEvent(pHandle, PANEL_BTNStop, EVENT_LEFT_CLICK);
+    return true;
+  }, 30.0);
+  Click(pHandle, PANEL_BTNRun);
+  EXPECT_FALSE(driver.safetyStopUsed());
+  EXPECT_TRUE(saved) << path;
+}
+
+}  // namespace

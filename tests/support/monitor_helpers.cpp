@@ -1,0 +1,59 @@
+#include "tests/support/monitor_helpers.h"
+
+#include <qcustomplot.h>
+
+#include <QTimer>
+#include <cmath>
+
+#include "app/controls.h"
+#include "app/globals.h"
+#include "platform/timing.h"
+#include "platform/ui.h"
+#include "platform/ui_test_hooks.h"
+
+struct LoopDriver::Impl {
+  QTimer timer;
+  std::function<bool()> step;
+  double start = 0, limit = 0;
+  bool safety = false;
+  bool done = false;
+};
+
+LoopDriver::LoopDriver(std::function<bool()> step, double limit) : d(new Impl) {
+  d->step = std::move(step);
+  d->start = Timer();
+  d->limit = limit;
+  d->timer.setInterval(2);
+  QObject::connect(&d->timer, &QTimer::timeout, [this] {
+    if (Timer() - d->start > d->limit) {
+      d->safety = true;
+      stop_flag = 1;
+      d->timer.stop();
+      return;
+    }
+    // After the step is done the timer stays on as the safety stop alone.
+    if (!d->done) d->done = d->step();
+  });
+  d->timer.start();
+}
+
+LoopDriver::~LoopDriver() { delete d; }
+bool LoopDriver::safetyStopUsed() const { return d->safety; }
+
+int CountOrders(const std::vector<sim::ReceivedFrame>& frames, int order) {
+  int n = 0;
+  for (const auto& f : frames) n += f.order == order;
+  return n;
+}
+
+int StripDraws() {
+  QCustomPlot* plot = CtrlPlot(pHandle, PANEL_STRIPRaw);
+  if (!plot || plot->graphCount() == 0 || plot->graph(0)->dataCount() == 0) return 0;
+  return static_cast<int>(std::lround(plot->xAxis->range().upper / 100.0));
+}
+
+bool Dimmed(int panel, int control) {
+  int dimmed = 0;
+  GetCtrlAttribute(panel, control, ATTR_DIMMED, &dimmed);
+  return dimmed != 0;
+}

@@ -1,0 +1,29 @@
+// Helpers for the live-monitoring tests: driving the run loop from inside its own event
+// handling, and reading back what the graphs were given.
+#pragma once
+#include <functional>
+#include <vector>
+
+#include "sim/virtual_sensor.h"
+
+// Calls `step` every few milliseconds while the event loop (or a polling loop inside a
+// callback) runs, until it returns true. A safety stop ends any polling loop after `limit`
+// seconds (even after `step` is done), so a test that goes wrong fails instead of hanging.
+class LoopDriver {
+ public:
+  explicit LoopDriver(std::function<bool()> step, double limit = 8.0);
+  ~LoopDriver();
+  bool safetyStopUsed() const;
+
+ private:
+  struct Impl;
+  Impl* d;
+};
+
+// Requests of one order code among the frames the sensor received.
+int CountOrders(const std::vector<sim::ReceivedFrame>& frames, int order);
+// How many times PlotRAWGraphX8 has handed its history to the strip chart since the chart
+// was loaded (each hand-over appends 100 points per trace).
+int StripDraws();
+// Whether a control is dimmed.
+bool Dimmed(int panel, int control);

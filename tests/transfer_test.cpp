@@ -1,0 +1,260 @@
+// Parameter transfer against the virtual sensor: start-up reads both RAM pages, Get and Send
+// for RAM and EEPROM checked on the wire (order codes, sub-arguments, payload), the timeout
+// path, and the target radio buttons.
+#include <gtest/gtest.h>
+
+#include <QPixmap>
+#include <QWidget>
+
+#include <cstring>
+#include <vector>
+
+#include "app/controls.h"
+#include "app/globals.h"
+#include "app/startup.h"
+#include "params/transfer.h"
+#include "platform/ui.h"
+#include "platform/ui_test_hooks.h"
+#include "tests/support/tool_fixture.h"
+
+namespace {
+
+// Pages that pass every display check with the default identity (1024 sub-pixels).
+const uint16_t kRam0[15] = {600, 40, 0, 2, 11, 900, 400, 33, 321, 1, 3, 1, 0, 2, 0};
+const uint16_t kRam1[15] = {101, 102, 103, 104, 105, 106, 107, 108, 109, 110, 111,
+                            1536, 0, 29950, 0};  // slope 1.5, offset -50
+const uint16_t kEe0[15] = {300, 70, 1, 1, 5, 1000, 512, 64, 1000, 2, 7, 0, 1, 3, 0};
+const uint16_t kEe1[15] = {201, 202, 203, 204, 205, 206, 207, 208, 209, 210, 211,
+                           2048, 0, 30100, 0};  // slope 2, offset 100
+
+std::vector<uint16_t> Page(int page) {
+  std::vector<uint16_t> words(15);
+  for (int k = 0; k < 15; ++k) words[k] = page == 0 ? parameter[3 + k] : parameter[k < 11 ? 18 + k : 19 + k];
+  return words;
+}
+std::vector<uint16_t> Words(const uint16_t* w) { return std::vector<uint16_t>(w, w + 15); }
+unsigned short Ctrl(int panel, int control) {
+  unsigned short v = 0;
+  GetCtrlVal(panel, control, &v);
+  return v;
+}
+float CtrlF(int panel, int control) {
+  float v = 0;
+  GetCtrlVal(panel, control, &v);
+  return v;
+}
+
+class Transfer : public ToolFixture {
+ protected:
+  // The sensor holds known RAM and EEPROM pages before the tool starts.
+  void SetUp() override {
+    sensor = std::make_unique<sim::VirtualSensor>(sensorOptions());
+    ASSERT_TRUE(sensor->start());
+    sensor->setRamPage(0, kRam0);
+    sensor->setRamPage(1, kRam1);
+    sensor->setEepromPage(0, kEe0);
+    sensor->setEepromPage(1, kEe1);
+    StartOptions options;
+    options.ports = {sensor->slavePath()};
+    options.layoutFile = LayoutPath();
+    startResult = StartTool(options);
+    ASSERT_EQ(startResult, 0);
+  }
+  void choose(int radio) {
+    SetCtrlVal(pHandle, radio, 1);
+    SimulateCtrlEvent(pHandle, radio, EVENT_VAL_CHANGED);
+  }
+  // The page requests among the frames the sensor received (order codes 1 to 4).
+  std::vector<sim::ReceivedFrame> pageFrames() const {
+    std::vector<sim::ReceivedFrame> out;
+    for (const sim::ReceivedFrame& f : sensor->receivedFrames())
+      if (f.order >= 1 && f.order <= 4) out.push_back(f);
+    return out;
+  }
+  void expectRequest(const sim::ReceivedFrame& f, uint16_t order, uint16_t sub,
+                     const std::vector<uint16_t>& payload) {
+    EXPECT_EQ(f.sync, 0x0055);
+    EXPECT_EQ(f.order, order);
+    EXPECT_EQ(f.sub, sub);
+    EXPECT_EQ(Words(f.payload), payload);
+  }
+};
+
+TEST_F(Transfer, StartUpShowsTheSensorsRamPagesAndEndsWithTheFirmwareText) {
+  EXPECT_EQ(Page(0), Words(kRam0));
+  EXPECT_EQ(Page(1), Words(kRam1));
+  EXPECT_EQ(Ctrl(pPara2, PARA2_NUMLaserPower), 600);
+  EXPECT_EQ(Ctrl(pPara2, PARA2_SLIDEVideoThreshold), 40);
+  EXPECT_EQ(Ctrl(pPara1, PARA1_RINGMode), 2);
+  EXPECT_EQ(Ctrl(pPara1, PARA1_NEDITTolerance), 33);
+  EXPECT_EQ(Ctrl(pPara1, PARA1_NUMSetting11), 321);
+  EXPECT_EQ(Ctrl(pPara1, PARA1_RINGAnalogMode), 3);
+  EXPECT_EQ(Ctrl(pHandle, PANEL_NEDITEdgeLeft), 11);
+  EXPECT_EQ(Ctrl(pHandle, PANEL_NEDITEdgeRight), 900);
+  EXPECT_FLOAT_EQ(CtrlF(pCalib, CALIB_NUMSlope), 1.5f);
+  EXPECT_FLOAT_EQ(CtrlF(pCalib, CALIB_NUMOffset), -50.0f);
+  EXPECT_EQ(StatusLine(), sensor->identity().firmwareText);
+
+  const std::vector<sim::ReceivedFrame> frames = pageFrames();
+  ASSERT_EQ(frames.size(), 2u);
+  EXPECT_EQ(frames[0].order, 2);
+  EXPECT_EQ(frames[0].sub, 0);
+  EXPECT_EQ(frames[1].order, 2);
+  EXPECT_EQ(frames[1].sub, 1);
+}
+
+TEST_F(Transfer, GetFromRamReadsBothPagesAndRefreshesThePanels) {
+  sensor->setRamPage(0, kEe0);
+  sensor->setRamPage(1, kEe1);
+  sensor->clearReceived();
+  SetCtrlVal(pPara2, PARA2_NUMLaserPower, 999);  // an edit that was never sent
+  Click(pHandle, PANEL_BTNGet);
+
+  const std::vector<sim::ReceivedFrame> frames = pageFrames();
+  ASSERT_EQ(frames.size(), 2u);
+  expectRequest(frames[0], 2, 0, Words(kRam0));  // the page's current words as filler
+  expectRequest(frames[1], 2, 1, Words(kRam1));
+  EXPECT_EQ(Page(0), Words(kEe0));
+  EXPECT_EQ(Page(1), Words(kEe1));
+  EXPECT_EQ(Ctrl(pPara2, PARA2_NUMLaserPower), 300);
+  EXPECT_FLOAT_EQ(CtrlF(pCalib, CALIB_NUMSlope), 2.0f);
+  EXPECT_EQ(StatusLine(), "Parameter-frame received! - Line Ok!");
+}
+
+TEST_F(Transfer, GetFromEepromUsesOrderCode4) {
+  choose(PANEL_RBTEeprom);
+  sensor->clearReceived();
+  Click(pHandle, PANEL_BTNGet);
+  const std::vector<sim::ReceivedFrame> frames = pageFrames();
+  ASSERT_EQ(frames.size(), 2u);
+  expectRequest(frames[0], 4, 0, Words(kRam0));
+  expectRequest(frames[1], 4, 1, Words(kRam1));
+  EXPECT_EQ(Page(0), Words(kEe0));
+  EXPECT_EQ(Page(1), Words(kEe1));
+  EXPECT_EQ(Ctrl(pHandle, PANEL_NEDITEdgeRight), 1000);
+}
+
+TEST_F(Transfer, SendToRamWritesWhatThePanelsShow) {
+  SetCtrlVal(pPara2, PARA2_NUMLaserPower, 777);
+  SetCtrlVal(pHandle, PANEL_NUMSetpoint, 5000);  // no range check before a send
+  SetCtrlVal(pCalib, CALIB_NUMSlope, 1.25);
+  SetCtrlVal(pCalib, CALIB_NUMOffset, -100.0);
+  sensor->clearReceived();
+  Click(pHandle, PANEL_BTNSend);
+  ASSERT_TRUE(PumpUntil([&] { return pageFrames().size() == 2; }, 2.0));
+
+  std::vector<uint16_t> first = Words(kRam0);
+  first[0] = 777;
+  first[6] = 5000;
+  std::vector<uint16_t> second = Words(kRam1);
+  second[11] = 1280, second[12] = 0, second[13] = 29900, second[14] = 0;
+  const std::vector<sim::ReceivedFrame> frames = pageFrames();
+  expectRequest(frames[0], 1, 0, first);
+  expectRequest(frames[1], 1, 1, second);
+  EXPECT_EQ(StatusLine(), "Line Ok!");
+  EXPECT_EQ(parameter[0], 0x0055);
+
+  uint16_t ram[15];
+  sensor->ramPage(0, ram);
+  EXPECT_EQ(Words(ram), first);
+  sensor->eepromPage(0, ram);
+  EXPECT_EQ(Words(ram), Words(kEe0));  // RAM only
+}
+
+TEST_F(Transfer, SendToEepromSurvivesAGetFromEeprom) {
+  choose(PANEL_RBTEeprom);
+  SetCtrlVal(pPara1, PARA1_NUMSetting11, 1000);
+  sensor->clearReceived();
+  Click(pHandle, PANEL_BTNSend);
+  ASSERT_TRUE(PumpUntil([&] { return pageFrames().size() == 2; }, 2.0));
+  std::vector<uint16_t> first = Words(kRam0);
+  first[8] = 1000;
+  expectRequest(pageFrames()[0], 3, 0, first);
+  expectRequest(pageFrames()[1], 3, 1, Words(kRam1));
+
+  uint16_t words[15];
+  sensor->ramPage(0, words);
+  EXPECT_EQ(Words(words), Words(kRam0));  // EEPROM only
+
+  SetCtrlVal(pPara1, PARA1_NUMSetting11, 5);
+  Click(pHandle, PANEL_BTNGet);
+  EXPECT_EQ(Page(0), first);
+  EXPECT_EQ(Ctrl(pPara1, PARA1_NUMSetting11), 1000);
+}
+
+// Both page reads time out; the block keeps its words and the panels are refreshed from it,
+// so an edit that was neither sent nor saved is replaced.
+TEST_F(Transfer, GetWithoutReplyTimesOutAndRefreshesFromTheUnchangedBlock) {
+  sensor->setFault(sim::Fault::Silent);
+  sensor->setRamPage(0, kEe0);
+  sensor->clearReceived();
+  SetCtrlVal(pPara2, PARA2_NUMLaserPower, 999);
+  Click(pHandle, PANEL_BTNGet);
+  EXPECT_EQ(StatusLine(), "Timeout-RS-232...");
+  EXPECT_EQ(Page(0), Words(kRam0));
+  EXPECT_EQ(Page(1), Words(kRam1));
+  EXPECT_EQ(Ctrl(pPara2, PARA2_NUMLaserPower), 600);
+  const std::vector<sim::ReceivedFrame> frames = pageFrames();
+  ASSERT_EQ(frames.size(), 2u);  // page 1 is still asked for after page 0 timed out
+  EXPECT_EQ(frames[1].sub, 1);
+}
+
+// The radio buttons: the callback reads its own control first; switching any button off
+// falls back to RAM.
+struct RadioCase {
+  const char* name;
+  int before;       // target chosen before (RAM, EEPROM or DATFILE)
+  int control;      // the radio the user changes
+  int value;        // its new value
+  int event;
+  int target;       // expected
+  int ram, eeprom, file;
+};
+const RadioCase kRadioCases[] = {
+    {"eeprom_on", RAM, PANEL_RBTEeprom, 1, EVENT_VAL_CHANGED, EEPROM, 0, 1, 0},
+    {"file_on", EEPROM, PANEL_RBTFile, 1, EVENT_VAL_CHANGED, DATFILE, 0, 0, 1},
+    {"ram_on", DATFILE, PANEL_RBTRam, 1, EVENT_VAL_CHANGED, RAM, 1, 0, 0},
+    {"eeprom_off_falls_back", EEPROM, PANEL_RBTEeprom, 0, EVENT_VAL_CHANGED, RAM, 1, 0, 0},
+    {"file_off_falls_back", DATFILE, PANEL_RBTFile, 0, EVENT_VAL_CHANGED, RAM, 1, 0, 0},
+    {"ram_cannot_go_off", RAM, PANEL_RBTRam, 0, EVENT_VAL_CHANGED, RAM, 1, 0, 0},
+    {"commit_is_ignored", RAM, PANEL_RBTFile, 1, EVENT_COMMIT, RAM, 1, 0, 1},
+};
+
+TEST_F(Transfer, RadioButtonsKeepExactlyOneTarget) {
+  const int radioOf[] = {0, PANEL_RBTRam, PANEL_RBTEeprom, PANEL_RBTFile};
+  for (const RadioCase& c : kRadioCases) {
+    SCOPED_TRACE(c.name);
+    choose(radioOf[c.before]);
+    ASSERT_EQ(target, c.before);
+    SetCtrlVal(pHandle, c.control, c.value);
+    SimulateCtrlEvent(pHandle, c.control, c.event);
+    EXPECT_EQ(target, c.target);
+    EXPECT_EQ(Ctrl(pHandle, PANEL_RBTRam), c.ram);
+    EXPECT_EQ(Ctrl(pHandle, PANEL_RBTEeprom), c.eeprom);
+    EXPECT_EQ(Ctrl(pHandle, PANEL_RBTFile), c.file);
+  }
+}
+
+// Not a check: saves docs/para1.png, docs/para2.png and docs/calib.png, the three pages
+// after a Get from the virtual sensor's RAM. Run under a real X server (one command line):
+//   xvfb-run -a -s "-screen 0 1100x760x24" env QT_QPA_PLATFORM=xcb
+//     <build>/tests/transfer_test --gtest_also_run_disabled_tests
+//     --gtest_filter='*DISABLED_SaveScreenshots*'
+TEST_F(Transfer, DISABLED_SaveScreenshotsOfThePagesAfterAGet) {
+  Click(pHandle, PANEL_BTNGet);
+  ASSERT_EQ(StatusLine(), "Parameter-frame received! - Line Ok!");
+  struct Shot { int toggle; const char* file; };
+  const Shot shots[] = {{PANEL_TOGGBTN_Para1, "para1.png"},
+                        {PANEL_TOGGBTN_Para2, "para2.png"},
+                        {PANEL_TOGGBTN_Calib, "calib.png"}};
+  QWidget* window = PanelWidget(pHandle)->window();
+  for (const Shot& s : shots) {
+    SetCtrlVal(pHandle, s.toggle, 1);
+    Click(pHandle, s.toggle);
+    PumpFor(0.3);
+    const std::string path = std::string(ORVEX_SOURCE_DIR) + "/docs/" + s.file;
+    EXPECT_TRUE(window->grab().save(QString::fromStdString(path))) << path;
+  }
+}
+
+}  // namespace
