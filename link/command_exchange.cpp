@@ -7,7 +7,22 @@
 #include "platform/timing.h"
 #include "platform/ui.h"
 
+namespace {
+
+// Longest wait for a polling loop's raw-values reply that is still on its way: a request and
+// its reply take about 40 ms at 19200 baud.
+constexpr double kInFlightWait = 0.2;
+
+}  // namespace
+
 int SendCommandOrder(uint16_t order, uint16_t sub) {
+  // A running loop may have a raw-values request on the line. Its reply and ours would then
+  // arrive back to back, and the receive handler keeps only the first frame of a burst, so
+  // our reply would be flushed and the command reported as unanswered. Let that reply land.
+  if (stop_flag == 0 && rx_flag == 0) {
+    const double begin = Timer();
+    while (rx_flag == 0 && Timer() - begin <= kInFlightWait) ProcessSystemEvents();
+  }
   FlushInQ(com);
   FlushOutQ(com);
   rx_flag = 0;

@@ -52,22 +52,9 @@ int ReadData64(int start, int source) {
   nBytesW = ComWrt(com, reinterpret_cast<const char*>(szWriteBuf), kRequestBytes);
   ShowText(waitingText(start));
 
-  // The frame handler is off, so the block stays in the input queue until it is complete.
-  // A vanished port reports a negative length and simply runs into the timeout.
-  const double begin = Timer();
-  int n = 0;
-  for (;;) {
-    ProcessSystemEvents();
-    n = GetInQLen(com);
-    if (Timer() - begin > TIMEOUT) {
-      SetStatus("Timeout-RS-232 while reading 64 data-words!");
-      break;
-    }
-    if (n >= kBlockBytes) break;
-  }
-
-  // Whatever arrived is taken off the line; only an exact block is stored.
-  nBytesR = n > 0 ? ComRd(com, reinterpret_cast<char*>(szReadBuf), std::min(n, kBufBytes)) : 0;
+  // The frame handler is off, so the block stays in the input queue until it is complete;
+  // only an exact block is stored.
+  ReadRawReply(kBlockBytes, "Timeout-RS-232 while reading 64 data-words!");
   if (nBytesR == kBlockBytes) {
     SetStatus("Data[64] block received!");
     uint16_t* dest = source == 0 ? adcbuf : thdArrayEE;

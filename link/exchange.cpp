@@ -42,6 +42,24 @@ int WaitRxFull() {
   }
 }
 
+int ReadRawReply(int count, const char* timeoutText) {
+  const double start = Timer();
+  int n = 0;
+  for (;;) {
+    ProcessSystemEvents();
+    n = GetInQLen(com);  // negative for a vanished port: runs into the timeout
+    if (Timer() - start > TIMEOUT) {
+      SetStatus(timeoutText);
+      break;
+    }
+    if (n >= count) break;
+  }
+  // Whatever arrived is taken off the line, also when it is not what was asked for.
+  const int toRead = n < 0 ? 0 : (n > kBufBytes ? kBufBytes : n);
+  nBytesR = toRead > 0 ? ComRd(com, reinterpret_cast<char*>(szReadBuf), toRead) : 0;
+  return n;
+}
+
 void ShowStatus() { SetCtrlVal(pHandle, PANEL_TXTStatus, szStatus); }
 
 void ShowStatusText(const char* text) {

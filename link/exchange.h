@@ -14,6 +14,11 @@ void InstallFrameHandler();
 void RemoveFrameHandler();
 // Waits for rx_flag; 1 when a reply arrived, 0 after TIMEOUT ("Timeout-RS-232..." in szStatus).
 int WaitRxFull();
+// For replies that are not frames (firmware text, data blocks), read with the frame handler
+// removed: waits until `count` bytes are waiting or TIMEOUT has passed (then `timeoutText`
+// goes into szStatus), reads what is waiting into szReadBuf (at most its size) and returns
+// the number waiting when the wait ended; the count read goes into nBytesR.
+int ReadRawReply(int count, const char* timeoutText);
 // Shows szStatus in the status line.
 void ShowStatus();
 // Puts a text into szStatus and shows it.

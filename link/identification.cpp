@@ -93,21 +93,8 @@ int GetVERSIONInfo() {
   nBytesW = ComWrt(com, reinterpret_cast<const char*>(szWriteBuf), 36);
   ShowText("Waiting for firmware info ...");
 
-  int n = 0;
-  const double start = Timer();
-  for (;;) {
-    ProcessSystemEvents();
-    n = GetInQLen(com);
-    if (Timer() - start > TIMEOUT) {
-      SetStatus("Timeout - reading firmware info!");
-      break;
-    }
-    if (n >= kFirmwareBytes) break;
-  }
-
+  const int n = ReadRawReply(kFirmwareBytes, "Timeout - reading firmware info!");
   szVersion[0] = 0;
-  const int toRead = n < 0 ? 0 : (n > kBufBytes ? kBufBytes : n);
-  nBytesR = toRead > 0 ? ComRd(com, reinterpret_cast<char*>(szReadBuf), toRead) : 0;
   if (nBytesR == kFirmwareBytes) {
     if (pcbtype == 0) {
       ident::FirmwareTextFromWords(szReadBuf, szVersion);

@@ -2,6 +2,7 @@
 #include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -32,17 +33,22 @@ bool headless() { return QGuiApplication::platformName() == QLatin1String("offsc
 int ProcessSystemEvents() {
   // Handle what is pending; when nothing is, wait at most about a millisecond for the next
   // event, so the reply waits and the live loops do not keep a processor core busy. Bytes on
-  // the line, timers and user input end the wait at once.
-  static QTimer* wakeUp = [] {
+  // the line, timers and user input end the wait at once. The 1 ms tick keeps running while
+  // a loop calls in, and stops itself once no loop has called for a while: starting and
+  // stopping a timer on every pass costs more than the tick.
+  static QElapsedTimer lastCall;
+  static QTimer* tick = [] {
     auto* t = new QTimer(QCoreApplication::instance());
-    t->setSingleShot(true);
     t->setTimerType(Qt::PreciseTimer);
+    t->setInterval(1);
+    QObject::connect(t, &QTimer::timeout, t, [t] {
+      if (lastCall.elapsed() > 100) t->stop();
+    });
     return t;
   }();
-  wakeUp->start(1);
-  QCoreApplication::sendPostedEvents();
+  lastCall.start();
+  if (!tick->isActive()) tick->start();
   QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
-  wakeUp->stop();
   return 0;
 }
 
