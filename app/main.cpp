@@ -76,6 +76,6 @@ int main(int argc, char** argv) {
   }
   const int code = RunTool(options);
   if (sensor) sensor->stop();
-  CloseCVIRTE();
+  EndUserInterface();
   return code;
 }

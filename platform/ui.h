@@ -44,7 +44,7 @@ using PanelCallbackPtr = int (*)(int panel, int event, void* callbackData, int e
 // Starts the toolkit; 0 means failure. Call once before anything else.
 int InitCVIRTEEx(int argc, char** argv);
 // Frees what InitCVIRTEEx started; call once at the end of main.
-void CloseCVIRTE();
+void EndUserInterface();
 // Loads panel `resource` of the layout file; parent 0 for a top-level panel. Negative on failure.
 int LoadPanel(int parentPanel, const char* layoutFile, int resource);
 int DisplayPanel(int panel);

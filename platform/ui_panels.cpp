@@ -165,7 +165,7 @@ int InitCVIRTEEx(int argc, char** argv) {
   return qobject_cast<QApplication*>(QCoreApplication::instance()) ? 1 : 0;
 }
 
-void CloseCVIRTE() {
+void EndUserInterface() {
   ResetUserInterface();
   g_app.reset();
 }

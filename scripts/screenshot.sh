@@ -12,7 +12,7 @@ args=("$@")
 xvfb-run -a -s "-screen 0 1100x760x24" bash -c "
   '$tool' ${args[*]} & pid=\$!
   sleep $wait_s
-  import -window root '$out'
+  import -window 'ORVEX-Zevor' '$out' 2>/dev/null || import -window root '$out'
   kill -INT \$pid; wait \$pid
 "
 echo "saved $out"
