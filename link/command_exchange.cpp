@@ -13,16 +13,34 @@ namespace {
 // its reply take about 40 ms at 19200 baud.
 constexpr double kInFlightWait = 0.2;
 
+int exchangeCommand(uint16_t order, uint16_t sub);
+
 }  // namespace
 
 int SendCommandOrder(uint16_t order, uint16_t sub) {
-  // A running loop may have a raw-values request on the line. Its reply and ours would then
-  // arrive back to back, and the receive handler keeps only the first frame of a burst, so
-  // our reply would be flushed and the command reported as unanswered. Let that reply land.
-  if (stop_flag == 0 && rx_flag == 0) {
+  // Pressed inside a polling loop, the command may find the loop's request still on the line.
+  // A raw-values reply and ours would arrive back to back, and the receive handler keeps only
+  // the first frame of a burst, so ours would be flushed: let that reply land first. A block
+  // of the video loop is waited for too (its 128 bytes are flushed below all the same; that
+  // block read then times out and the loop goes on with its next cycle).
+  const bool handlerWasOff = !FrameHandlerInstalled();
+  if (loop_depth > 0) {
     const double begin = Timer();
-    while (rx_flag == 0 && Timer() - begin <= kInFlightWait) ProcessSystemEvents();
+    while (Timer() - begin <= kInFlightWait) {
+      if (handlerWasOff ? GetInQLen(com) >= 128 : rx_flag != 0) break;
+      ProcessSystemEvents();
+    }
   }
+  // The reply is a frame: the handler is on for this exchange even inside a block read.
+  if (handlerWasOff) InstallFrameHandler();
+  const int result = exchangeCommand(order, sub);
+  if (handlerWasOff) RemoveFrameHandler();
+  return result;
+}
+
+namespace {
+
+int exchangeCommand(uint16_t order, uint16_t sub) {
   FlushInQ(com);
   FlushOutQ(com);
   rx_flag = 0;
@@ -51,3 +69,5 @@ int SendCommandOrder(uint16_t order, uint16_t sub) {
     ProcessSystemEvents();
   }
 }
+
+}  // namespace

@@ -24,11 +24,21 @@ void RX_Receive_Function(int /*port*/, int eventBits, void* /*callbackData*/) {
   FlushInQ(com);
 }
 
-void InstallFrameHandler() {
-  InstallComCallback(com, eventMask, frame::kFrameBytes, syncChar, RX_Receive_Function, nullptr);
+namespace {
+bool g_frameHandlerOn = false;
+}  // namespace
+
+void InstallFrameHandler(int port) {
+  InstallComCallback(port, eventMask, frame::kFrameBytes, syncChar, RX_Receive_Function, nullptr);
+  g_frameHandlerOn = true;
 }
 
-void RemoveFrameHandler() { InstallComCallback(com, 0, frame::kFrameBytes, syncChar, nullptr, nullptr); }
+void RemoveFrameHandler() {
+  InstallComCallback(com, 0, frame::kFrameBytes, syncChar, nullptr, nullptr);
+  g_frameHandlerOn = false;
+}
+
+bool FrameHandlerInstalled() { return g_frameHandlerOn; }
 
 int WaitRxFull() {
   const double start = Timer();

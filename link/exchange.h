@@ -3,15 +3,19 @@
 #pragma once
 #include <cstdint>
 
+#include "app/globals.h"
+
 // Builds the 36-byte request in szWriteBuf.
 void FillTxBuf(uint16_t order, uint16_t sub, const uint16_t* payload);
 // Decodes the 36 bytes of szReadBuf into pp; 1 for a raw-values reply, 0 otherwise.
 int GetRxBuf();
 // The frame receive handler, installed with eventMask, notify count 36 and event char sync.
 void RX_Receive_Function(int port, int eventBits, void* callbackData);
-// Installs the frame receive handler on port com, or removes it (event mask 0).
-void InstallFrameHandler();
+// Installs the frame receive handler on a port (com by default), or removes it (event mask 0).
+void InstallFrameHandler(int port = com);
 void RemoveFrameHandler();
+// Whether the frame receive handler is installed (it is off while raw bytes are read).
+bool FrameHandlerInstalled();
 // Waits for rx_flag; 1 when a reply arrived, 0 after TIMEOUT ("Timeout-RS-232..." in szStatus).
 int WaitRxFull();
 // For replies that are not frames (firmware text, data blocks), read with the frame handler

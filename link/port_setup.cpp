@@ -39,7 +39,7 @@ void InitRS232(int port) {
   FlushInQ(port);
   FlushOutQ(port);
   SetCTSMode(port, 0);
-  InstallComCallback(port, eventMask, 36, syncChar, RX_Receive_Function, nullptr);
+  InstallFrameHandler(port);
 
   if (CheckComLine(port) != 1) {
     ShowStatus();

@@ -53,6 +53,7 @@ int PushGETRAW() {
 }
 
 void PushRUN() {
+  ++loop_depth;
   SetCtrlAttribute(pHandle, PANEL_GRAPHVideo, ATTR_VISIBLE, 0);
   SetCtrlAttribute(pHandle, PANEL_STRIPRaw, ATTR_VISIBLE, 1);
   setDimmed(PANEL_BTNRun, 1);
@@ -101,6 +102,7 @@ void PushRUN() {
   setDimmed(PANEL_BTNRun, 0);
   setDimmed(PANEL_BTNGet, 0);
   setDimmed(PANEL_BTNVideo, 0);
+  --loop_depth;
 }
 
 ORVEX_CALLBACK(CC_BTNRun) {

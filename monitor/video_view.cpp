@@ -59,6 +59,7 @@ void PlotVIDEOCurve(const uint16_t* signal, const uint16_t* threshold, const dou
 }
 
 void PushVIDEO() {
+  ++loop_depth;
   SetCtrlAttribute(pHandle, PANEL_STRIPRaw, ATTR_VISIBLE, 0);
   SetCtrlAttribute(pHandle, PANEL_GRAPHVideo, ATTR_VISIBLE, 1);
   dimLoopButtons(1);
@@ -91,6 +92,7 @@ void PushVIDEO() {
   InstallFrameHandler();
   FlushOutQ(com);
   FlushInQ(com);
+  --loop_depth;
 }
 
 ORVEX_CALLBACK(CC_BTNVideo) {
