@@ -14,14 +14,7 @@
 namespace {
 
 // Paced like a real line, so that a loop's request is still on its way when the button is hit.
-class CommandInLoop : public ToolFixture {
- protected:
-  sim::Options sensorOptions() const override {
-    sim::Options o;
-    o.paced = true;
-    return o;
-  }
-};
+using CommandInLoop = PacedToolFixture;
 
 TEST_F(CommandInLoop, StopOrderDuringABlockReadGetsItsReplyAndLeavesTheLoopRunning) {
   int stage = 0;

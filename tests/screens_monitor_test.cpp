@@ -20,14 +20,7 @@
 namespace {
 
 // Paced like the real line, so 100 samples span a few seconds of the moving object.
-class ScreensMonitor : public ToolFixture {
- protected:
-  sim::Options sensorOptions() const override {
-    sim::Options o;
-    o.paced = true;
-    return o;
-  }
-};
+using ScreensMonitor = PacedToolFixture;
 
 TEST_F(ScreensMonitor, DISABLED_RunModeScreenshot) {
   const std::string path = std::string(ORVEX_SOURCE_DIR) + "/docs/run-mode.png";

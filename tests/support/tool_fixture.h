@@ -34,3 +34,13 @@ class ToolFixture : public ::testing::Test {
   std::unique_ptr<sim::VirtualSensor> sensor;
   int startResult = -1;
 };
+
+// The same against a sensor paced like a real 19200-baud line.
+class PacedToolFixture : public ToolFixture {
+ protected:
+  sim::Options sensorOptions() const override {
+    sim::Options o;
+    o.paced = true;
+    return o;
+  }
+};
