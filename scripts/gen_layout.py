@@ -14,35 +14,20 @@ def w(cls, name, x, y, ww, hh, *props, children=""):
 def label(name, text, x, y, ww=150, hh=20, bold=False):
     extra = prop("styleSheet", "string", "font-weight:bold;") if bold else ""
     return w("QLabel", name, x, y, ww, hh, prop("text", "string", esc(text)), extra)
+# Indicators repaint with every reply: a bold font, no style sheet (style sheets make Qt paint a
+# widget the slow way).
+READ_ONLY = [prop("readOnly","bool","true"), prop("buttonSymbols","enum","QAbstractSpinBox::NoButtons"),
+             prop("alignment","set","Qt::AlignRight|Qt::AlignVCenter"),
+             prop("focusPolicy","enum","Qt::NoFocus"),
+             '<property name="font"><font><bold>true</bold></font></property>']
 def spin(name, x, y, ww, hh, lo, hi, val, ro=False, tip=""):
     ps = [prop("minimum","number",lo), prop("maximum","number",hi), prop("value","number",val)]
-    if ro:
-        # Indicators repaint with every reply: a bold font, no style sheet (style sheets
-        # make Qt paint a widget the slow way).
-        ps += [prop("readOnly","bool","true"), prop("buttonSymbols","enum","QAbstractSpinBox::NoButtons"),
-               prop("alignment","set","Qt::AlignRight|Qt::AlignVCenter"),
-               prop("focusPolicy","enum","Qt::NoFocus"),
-               '<property name="font"><font><bold>true</bold></font></property>']
+    if ro: ps += READ_ONLY
     if tip: ps.append(prop("toolTip","string",esc(tip)))
     return w("QSpinBox", name, x, y, ww, hh, *ps)
-def indicator(name, x, y, ww, hh, val=0, tip=""):
-    # A live indicator: a plain sunken label, the cheapest widget to repaint with every reply.
-    ps = [prop("text","string",str(val)), prop("frameShape","enum","QFrame::Panel"),
-          prop("frameShadow","enum","QFrame::Sunken"),
-          prop("alignment","set","Qt::AlignRight|Qt::AlignVCenter"),
-          prop("margin","number",3),
-          '<property name="font"><font><bold>true</bold></font></property>']
-    if tip: ps.append(prop("toolTip","string",esc(tip)))
-    return w("QLabel", name, x, y, ww, hh, *ps)
 def dspin(name, x, y, ww, hh, lo, hi, val, dec, ro=False, tip=""):
     ps = [prop("decimals","number",dec), prop("minimum","double",lo), prop("maximum","double",hi), prop("value","double",val)]
-    if ro:
-        # Indicators repaint with every reply: a bold font, no style sheet (style sheets
-        # make Qt paint a widget the slow way).
-        ps += [prop("readOnly","bool","true"), prop("buttonSymbols","enum","QAbstractSpinBox::NoButtons"),
-               prop("alignment","set","Qt::AlignRight|Qt::AlignVCenter"),
-               prop("focusPolicy","enum","Qt::NoFocus"),
-               '<property name="font"><font><bold>true</bold></font></property>']
+    if ro: ps += READ_ONLY
     if tip: ps.append(prop("toolTip","string",esc(tip)))
     return w("QDoubleSpinBox", name, x, y, ww, hh, *ps)
 def button(name, text, x, y, ww, hh, checkable=False, checked=False, tip="", style="", enabled=True):
