@@ -36,6 +36,9 @@ int setNumber(Ctrl* c, double v) {
   QWidget* w = c->widget;
   const QSignalBlocker block(w);
   if (auto* sb = qobject_cast<QSpinBox*>(w)) {
+    // QSpinBox repaints on every setValue, changed or not, and the live loops set every
+    // indicator with every reply: an indicator that already shows the value is left alone.
+    if (sb->isReadOnly() && sb->value() == static_cast<int>(v)) return 0;
     sb->setValue(static_cast<int>(v));
   } else if (auto* db = qobject_cast<QDoubleSpinBox*>(w)) {
     // The box shows a rounded value; the exact one is kept so that reading the control back

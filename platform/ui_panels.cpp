@@ -35,6 +35,8 @@ class PanelLoader : public QUiLoader {
       // A replot only marks the widget dirty; Qt paints all dirty widgets once per pass
       // instead of a synchronous repaint for every graph.
       plot->setPlottingHint(QCP::phImmediateRefresh, false);
+      // The legend stays hidden, yet every replot would measure the name of each legend item.
+      plot->setAutoAddPlottableToLegend(false);
       return plot;
     }
     return QUiLoader::createWidget(className, parent, name);
