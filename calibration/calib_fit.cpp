@@ -98,10 +98,8 @@ ORVEX_CALLBACK(CC_ButtonSaveCalValues) {
 
   if (SendCommandOrder(12, 2) == 1) {
     // The reply holds the line the sensor now uses, one word earlier than the request.
-    SetSlope(pp[0]);
-    SetOffset(pp[1]);
     ShowStatusText("New Calibration values in activated in RAM!");
-    ShowCalibrationInUse();
+    TakeCalibrationInUse();
     RestoreSavedMode();
     // The panel keeps showing the calibration mode until the discard shows the saved one.
     SetCtrlVal(pPara1, PARA1_RINGMode, 2);

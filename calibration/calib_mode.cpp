@@ -50,7 +50,9 @@ void showPara1Page() {
 
 }  // namespace
 
-void ShowCalibrationInUse() {
+void TakeCalibrationInUse() {
+  SetSlope(pp[0]);
+  SetOffset(pp[1]);
   const int multi = scaling::SlopeMulti(ccdtype);
   SetCtrlVal(pCalib, CALIB_NUMSlope, scaling::ShownSlope(GetSlope(), multi));
   SetCtrlVal(pCalib, CALIB_NUMOffset, scaling::ShownOffset(GetOffset()));
@@ -64,10 +66,8 @@ void ActivateCalibration() {
   g_modeSaved = false;
   if (SendCommandOrder(12, 1) == 0) return;  // counts as started; only a discard ends it
   // The sensor answers with the line it uses now.
-  SetSlope(pp[0]);
-  SetOffset(pp[1]);
   ShowStatusText("Calibration activated!");
-  ShowCalibrationInUse();
+  TakeCalibrationInUse();
   // The calibration measures the distance of the edges; parameter[6] itself follows when
   // the panels are next read.
   oldMode = static_cast<int16_t>(parameter[6]);
@@ -99,10 +99,8 @@ ORVEX_CALLBACK(CC_DiscardCalibration) {
   if (event != EVENT_COMMIT) return 0;
   stop_flag = 1;  // the loop of the calibration ends after its current pass
   if (SendCommandOrder(12, 0) == 1) {
-    SetSlope(pp[0]);
-    SetOffset(pp[1]);
     ShowStatusText("Calibration stopped successfully!");
-    ShowCalibrationInUse();
+    TakeCalibrationInUse();
     RestoreSavedMode();
     SetCtrlVal(pPara1, PARA1_RINGMode, static_cast<int>(parameter[6]));
     ProcessSystemEvents();

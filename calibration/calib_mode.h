@@ -10,8 +10,9 @@ ORVEX_CALLBACK(CC_CheckStep2);
 ORVEX_CALLBACK(CC_DiscardCalibration);
 ORVEX_CALLBACK(CC_ButtonReset);
 
-// Shows the slope and offset values in use in NUMSlope and NUMOffset, scaled for display.
-void ShowCalibrationInUse();
+// Takes the slope and offset that a calibration reply reports in use (payload words 0 and 1,
+// each as a 32-bit value) and shows them in NUMSlope and NUMOffset, scaled for display.
+void TakeCalibrationInUse();
 // Puts the measuring mode saved when the sensor confirmed the start back into parameter[6];
 // does nothing when this calibration never saved one.
 void RestoreSavedMode();

@@ -47,7 +47,7 @@ int exchangeCommand(uint16_t order, uint16_t sub) {
   parameter[1] = order;
   parameter[2] = sub;
   FillTxBuf(order, sub, pp);
-  nBytesW = ComWrt(com, reinterpret_cast<const char*>(szWriteBuf), frame::kFrameBytes);
+  WriteTxBuf();
   ShowText("Reset Max/Min values...");
 
   const double start = Timer();

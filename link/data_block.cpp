@@ -49,7 +49,7 @@ int ReadData64(int start, int source) {
   putWord(2, parameter[1]);
   putWord(4, start);
   putWord(6, source);
-  nBytesW = ComWrt(com, reinterpret_cast<const char*>(szWriteBuf), kRequestBytes);
+  WriteTxBuf();
   ShowText(waitingText(start));
 
   // The frame handler is off, so the block stays in the input queue until it is complete;

@@ -11,6 +11,11 @@ void FillTxBuf(uint16_t order, uint16_t sub, const uint16_t* payload) {
   frame::EncodeRequest(szWriteBuf, order, sub, payload);
 }
 
+int WriteTxBuf(int port) {
+  nBytesW = ComWrt(port, reinterpret_cast<const char*>(szWriteBuf), frame::kFrameBytes);
+  return nBytesW;
+}
+
 int GetRxBuf() { return frame::DecodeReply(szReadBuf, pp); }
 
 void RX_Receive_Function(int /*port*/, int eventBits, void* /*callbackData*/) {

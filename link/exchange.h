@@ -7,6 +7,9 @@
 
 // Builds the 36-byte request in szWriteBuf.
 void FillTxBuf(uint16_t order, uint16_t sub, const uint16_t* payload);
+// Writes the 36-byte frame of szWriteBuf to a port (com by default); the count written goes
+// into nBytesW and is returned (negative when the port is not open).
+int WriteTxBuf(int port = com);
 // Decodes the 36 bytes of szReadBuf into pp; 1 for a raw-values reply, 0 otherwise.
 int GetRxBuf();
 // The frame receive handler, installed with eventMask, notify count 36 and event char sync.

@@ -61,7 +61,7 @@ int GetHARDWAREInfo() {
   FlushOutQ(com);
   FlushInQ(com);
   rx_flag = 0;
-  nBytesW = ComWrt(com, reinterpret_cast<const char*>(szWriteBuf), 36);
+  WriteTxBuf();
   if (WaitRxFull() == 0) return 0;
 
   // The fields are taken before the order code is looked at, as the sensor sent them.
@@ -90,7 +90,7 @@ int GetVERSIONInfo() {
   parameter[1] = 7;
   parameter[2] = 0;
   FillTxBuf(7, 0, pp);
-  nBytesW = ComWrt(com, reinterpret_cast<const char*>(szWriteBuf), 36);
+  WriteTxBuf();
   ShowText("Waiting for firmware info ...");
 
   const int n = ReadRawReply(kFirmwareBytes, "Timeout - reading firmware info!");

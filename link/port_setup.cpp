@@ -67,7 +67,7 @@ int CheckComLine(int port) {
   FlushOutQ(port);
   FlushInQ(port);
   rx_flag = 0;
-  nBytesW = ComWrt(port, reinterpret_cast<const char*>(szWriteBuf), 36);
+  WriteTxBuf(port);
 
   int result = 0;
   if (WaitRxFull() == 1) {

@@ -74,7 +74,7 @@ ORVEX_CALLBACK(CC_ButtonTeach) {
   FlushOutQ(com);
   rx_flag = 0;
   FillTxBuf(6, 0, pp);
-  nBytesW = ComWrt(com, reinterpret_cast<const char*>(szWriteBuf), frame::kFrameBytes);
+  WriteTxBuf();
   ShowText("New setpoint value teached!");
   const double start = Timer();
   for (;;) {

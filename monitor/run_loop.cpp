@@ -18,10 +18,6 @@ void flushBoth() {
   FlushOutQ(com);
 }
 
-int writeFrame() {
-  return ComWrt(com, reinterpret_cast<const char*>(szWriteBuf), frame::kFrameBytes);
-}
-
 void setDimmed(int control, int dimmed) { SetCtrlAttribute(pHandle, control, ATTR_DIMMED, dimmed); }
 
 // Stop presses so far. The first single request of a run may time out and set stop_flag
@@ -37,8 +33,7 @@ int PushGETRAW() {
   parameter[2] = 0;
   // pp goes out as it stands: the sensor does not look at the payload of a raw request.
   FillTxBuf(parameter[1], parameter[2], pp);
-  nBytesW = writeFrame();
-  if (nBytesW == frame::kFrameBytes) ShowText("Line Ok!");
+  if (WriteTxBuf() == frame::kFrameBytes) ShowText("Line Ok!");
   rx_flag = 0;
   const double start = Timer();
   for (;;) {
@@ -86,7 +81,7 @@ void PushRUN() {
       FillTxBuf(8, 0, pp);
       rx_flag = 0;
       start = Timer();
-      nBytesW = writeFrame();
+      WriteTxBuf();
     }
     if (Timer() - start > TIMEOUT) {
       ShowText("Timeout RS232-Line!");

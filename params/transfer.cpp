@@ -16,8 +16,7 @@ constexpr int kFrameBytes = 2 * PNUM + 6;
 
 int writeFrame(uint16_t order, uint16_t page) {
   FillTxBuf(order, page, pp);
-  nBytesW = ComWrt(com, reinterpret_cast<const char*>(szWriteBuf), kFrameBytes);
-  return nBytesW;
+  return WriteTxBuf();
 }
 
 // Sends both pages to the sensor's RAM (order code 1) or EEPROM (3). No reply is awaited:
