@@ -7,16 +7,21 @@
 #include <sys/resource.h>
 
 #include <QApplication>
+#include <QThread>
 #include <QTimer>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "app/controls.h"
 #include "app/globals.h"
 #include "app/startup.h"
 #include "bench/bare_client.h"
 #include "bench/sim_process.h"
+#include "monitor/bar_graph.h"
+#include "monitor/strip_chart.h"
 #include "platform/serial.h"
 #include "platform/timing.h"
 #include "platform/ui.h"
@@ -50,6 +55,7 @@ struct ToolRun {
   double cycles = 0;
   double seconds = 0;
   double cpu = 0;
+  std::vector<double> cpuEachSecond;  // share of a core in each whole second of the window
   double perSecond() const { return seconds > 0 ? cycles / seconds : 0; }
   double cpuShare() const { return seconds > 0 ? cpu / seconds : 0; }
   double cpuPerCycle() const { return cycles > 0 ? cpu / cycles : 0; }
@@ -61,15 +67,25 @@ ToolRun runToolLoop(int button, int cycleBytes, double warmup, double seconds) {
   ToolRun r;
   long long bytes0 = 0;
   double t0 = 0, cpu0 = 0;
+  QTimer perSecond;
+  double lastCpu = 0, lastT = 0;
+  QObject::connect(&perSecond, &QTimer::timeout, [&] {
+    const double c = cpuSeconds(), t = Timer();
+    r.cpuEachSecond.push_back((c - lastCpu) / (t - lastT));
+    lastCpu = c;
+    lastT = t;
+  });
   QTimer::singleShot(static_cast<int>(warmup * 1000), [&] {
     bytes0 = ComBytesWritten(com);
-    cpu0 = cpuSeconds();
-    t0 = Timer();
+    cpu0 = lastCpu = cpuSeconds();
+    t0 = lastT = Timer();
+    perSecond.start(1000);
   });
   QTimer::singleShot(static_cast<int>((warmup + seconds) * 1000), [&] {
     r.seconds = Timer() - t0;
     r.cpu = cpuSeconds() - cpu0;
     r.cycles = static_cast<double>(ComBytesWritten(com) - bytes0) / cycleBytes;
+    perSecond.stop();
     SimulateCtrlEvent(pHandle, PANEL_BTNStop, EVENT_LEFT_CLICK);
     SimulateCtrlEvent(pHandle, PANEL_BTNStop, EVENT_COMMIT);
   });
@@ -116,6 +132,9 @@ void report(benchmark::State& state, const char* what, const ToolRun& tool, cons
   }
   std::printf("  tool processor time: %.2f %% of one core, %.1f us per cycle\n", 100.0 * tool.cpuShare(),
               1e6 * tool.cpuPerCycle());
+  std::printf("  each second:");
+  for (double c : tool.cpuEachSecond) std::printf(" %.1f", 100 * c);
+  std::printf("\n");
   std::printf("  peak memory (ru_maxrss): %.1f MB\n\n", peakMegabytes());
   std::fflush(stdout);
 }
@@ -162,6 +181,74 @@ void BM_RunLoopInstant(benchmark::State& state) {
   }
 }
 
+double threadCpuSeconds() {
+  rusage u{};
+  getrusage(RUSAGE_THREAD, &u);
+  return u.ru_utime.tv_sec + u.ru_stime.tv_sec + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+// One reply shown and painted; a function of its own, so that a profiler can count just this.
+template <class Show, class Paint>
+__attribute__((noinline)) void showAndPaint(Show& show, Paint& paint, int k) {
+  show(k);
+  QThread::msleep(20);  // the replot and paint pacing is due by then
+  paint();
+}
+
+// What showing one reply costs: the indicators, bar graph and strip chart are given the values
+// of a moving object, the window is painted, and the thread's processor time is counted
+// without any line or wait (the pause between replies is a sleep, which costs nothing).
+void BM_DrawPerReply(benchmark::State& state) {
+  SimProcess sim;
+  if (!sim.start(kSimProgram, true)) {
+    state.SkipWithError("cannot start the virtual sensor");
+    return;
+  }
+  Tool tool(sim.ptyPath());
+  if (!tool.ok()) {
+    state.SkipWithError("the tool did not start");
+    return;
+  }
+  SetCtrlVal(pHandle, PANEL_BINSWStripZoom, 1);
+  SetCtrlAttribute(pHandle, PANEL_GRAPHVideo, ATTR_VISIBLE, 0);
+  SetCtrlAttribute(pHandle, PANEL_STRIPRaw, ATTR_VISIBLE, 1);
+  auto paintAll = [] {
+    for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+  };
+  auto showReply = [](int k) {
+    Ledge = static_cast<uint16_t>(300 + (k * 7) % 200);
+    Redge = static_cast<uint16_t>(Ledge + 150 + (k * 3) % 40);
+    Mvalue = static_cast<uint16_t>((Ledge + Redge) / 2);
+    edcnt = 2;
+    mvstart = Ledge;
+    mvend = Redge;
+    anaMax = static_cast<uint16_t>(Mvalue + 20);
+    anaMin = static_cast<uint16_t>(Mvalue - 20);
+    umValue = Mvalue * 30;
+    PlotVIDEOBarGraph();
+    PlotRAWGraphX8();
+  };
+  for (int k = 0; k < 20; ++k) {  // warm caches, fill the history
+    showReply(k);
+    QThread::msleep(20);
+    paintAll();
+  }
+  int k = 20;
+  std::vector<double> each;
+  for (auto _ : state) {
+    const double c0 = threadCpuSeconds();
+    showAndPaint(showReply, paintAll, k++);
+    const double c = threadCpuSeconds() - c0;
+    each.push_back(c);
+    state.SetIterationTime(c);
+  }
+  // The median: a reply that happens to meet a busy moment of the machine does not move it.
+  std::sort(each.begin(), each.end());
+  const double median = each.empty() ? 0 : each[each.size() / 2];
+  state.counters["cpu_us_per_reply"] = 1e6 * median;
+  state.counters["cpu_pct_at_26_per_s"] = 100.0 * 26.0 * median;
+}
+
 // A polling loop with nothing to do: what the wait itself costs, per second.
 void BM_IdleWait(benchmark::State& state) {
   for (auto _ : state) {
@@ -181,6 +268,7 @@ void BM_IdleWait(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_IdleWait)->Name("IdleWait")->Iterations(1)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DrawPerReply)->Name("DrawPerReply")->Iterations(300)->UseManualTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK_TEMPLATE(BM_PacedLine, false)->Name("RunLoop/PacedLine")->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK_TEMPLATE(BM_PacedLine, true)->Name("VideoLoop/PacedLine")->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RunLoopInstant)->Name("RunLoop/InstantSensor")->Iterations(1)->UseManualTime()->Unit(benchmark::kMicrosecond);

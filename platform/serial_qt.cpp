@@ -4,6 +4,8 @@
 #include "platform/serial.h"
 
 #include <QSerialPort>
+#include <termios.h>
+
 #include <QSerialPortInfo>
 #include <algorithm>
 #include <map>
@@ -133,17 +135,22 @@ int SetCTSMode(int port, int mode) {
   return 0;
 }
 
+// The live loops flush both queues twice a cycle, mostly when they are already empty. Clearing
+// the port's own buffers gives their memory back, and the next byte takes it again: a buffer
+// that holds nothing is left as it is and only the driver's queue is flushed.
 int FlushInQ(int port) {
   Port* p = openPort(port);
   if (!p) return -3;
-  p->serial->clear(QSerialPort::Input);
+  if (p->serial->bytesAvailable() > 0 || p->serial->handle() < 0) p->serial->clear(QSerialPort::Input);
+  else ::tcflush(p->serial->handle(), TCIFLUSH);
   return 0;
 }
 
 int FlushOutQ(int port) {
   Port* p = openPort(port);
   if (!p) return -3;
-  p->serial->clear(QSerialPort::Output);
+  if (p->serial->bytesToWrite() > 0 || p->serial->handle() < 0) p->serial->clear(QSerialPort::Output);
+  else ::tcflush(p->serial->handle(), TCOFLUSH);
   return 0;
 }
 

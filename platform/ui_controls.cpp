@@ -14,6 +14,7 @@
 #include <QSpinBox>
 #include <cstring>
 
+#include "platform/numeric_indicator.h"
 #include "platform/ui_internal.h"
 
 using namespace ui_internal;
@@ -35,10 +36,9 @@ QString colorName(int rgb) { return QColor(QRgb(rgb & 0xFFFFFF)).name(); }
 int setNumber(Ctrl* c, double v) {
   QWidget* w = c->widget;
   const QSignalBlocker block(w);
-  if (auto* sb = qobject_cast<QSpinBox*>(w)) {
-    // QSpinBox repaints on every setValue, changed or not, and the live loops set every
-    // indicator with every reply: an indicator that already shows the value is left alone.
-    if (sb->isReadOnly() && sb->value() == static_cast<int>(v)) return 0;
+  if (auto* ind = qobject_cast<NumericIndicator*>(w)) {
+    ind->setValue(v);
+  } else if (auto* sb = qobject_cast<QSpinBox*>(w)) {
     sb->setValue(static_cast<int>(v));
   } else if (auto* db = qobject_cast<QDoubleSpinBox*>(w)) {
     // The box shows a rounded value; the exact one is kept so that reading the control back
@@ -65,7 +65,9 @@ int setNumber(Ctrl* c, double v) {
 
 int getNumber(Ctrl* c, double* out) {
   QWidget* w = c->widget;
-  if (auto* sb = qobject_cast<QSpinBox*>(w)) {
+  if (auto* ind = qobject_cast<NumericIndicator*>(w)) {
+    *out = ind->value();
+  } else if (auto* sb = qobject_cast<QSpinBox*>(w)) {
     *out = sb->value();
   } else if (auto* db = qobject_cast<QDoubleSpinBox*>(w)) {
     const QVariant exact = db->property("exactValue");
@@ -143,6 +145,7 @@ void connectEvents(int h, int id, Ctrl& c) {
       // Without keyboard tracking a spin box reports a value when the user commits it
       // (Enter, leaving the field, an arrow step): that is the commit the tool acts on.
       auto* sb = qobject_cast<QAbstractSpinBox*>(w);
+      if (!sb) break;  // an indicator: the user cannot change it
       sb->setKeyboardTracking(false);
       auto both = [h, id]() {
         raise(h, id, EVENT_VAL_CHANGED);

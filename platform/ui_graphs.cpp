@@ -1,6 +1,8 @@
 // Graphs and strip charts on QCustomPlot. Plots are pooled per graph: deleting all plots
 // hides them and the next plot reuses one, so the live loops allocate nothing per reply.
 // Every change asks for a queued replot: several replies in one screen frame cost one paint.
+// While the axes stay as they are, a new reply redraws only the layer of the data and cursors
+// (see LivePlot), not the axes, labels and grid.
 #include <qcustomplot.h>
 
 #include <QElapsedTimer>
@@ -10,6 +12,7 @@
 #include <array>
 #include <map>
 
+#include "platform/live_plot.h"
 #include "platform/ui_internal.h"
 #include "platform/ui_test_hooks.h"
 
@@ -29,8 +32,12 @@ struct GraphState {
   // Strip chart: one graph per trace and the number of points dealt so far.
   std::vector<QCPGraph*> traces;
   double sampleCount = 0;
+  double keyOrigin = 0;  // the sample count whose points have key 0 (the newest)
   int nextTrace = 0;
 };
+
+// What a change needs redrawn.
+enum Redraw { kDataLayer = 1, kEverything = 2 };
 
 std::map<QCustomPlot*, GraphState>& states() {
   static std::map<QCustomPlot*, GraphState> all;
@@ -44,6 +51,12 @@ QCustomPlot* plotOf(int panelHandle, int control) {
 
 GraphState& stateOf(QCustomPlot* plot) { return states()[plot]; }
 
+// The layer a change of the data redraws; null when the plot has none of its own.
+QCPLayer* dataLayer(QCustomPlot* plot) {
+  auto* live = dynamic_cast<LivePlot*>(plot);
+  return live ? live->dataLayer() : nullptr;
+}
+
 // Replots are paced to the screen's frame rate: a change marks its plot, and one timer
 // replots the marked plots at most once a frame. The data themselves change at once, so
 // every reply is in the graph; only the paint waits for the next frame.
@@ -51,10 +64,15 @@ constexpr int kFrameMs = 16;
 
 void replotMarked();
 
+struct Marked {
+  QPointer<QCustomPlot> plot;
+  int redraw = 0;
+};
+
 struct ReplotPacer {
   QTimer timer;
   QElapsedTimer lastFrame;
-  std::vector<QPointer<QCustomPlot>> marked;
+  std::vector<Marked> marked;
   ReplotPacer() {
     timer.setSingleShot(true);
     timer.setTimerType(Qt::PreciseTimer);
@@ -70,37 +88,29 @@ ReplotPacer& pacer() {
 void replotMarked() {
   ReplotPacer& p = pacer();
   p.lastFrame.start();
-  std::vector<QPointer<QCustomPlot>> plots;
+  std::vector<Marked> plots;
   plots.swap(p.marked);
-  for (const QPointer<QCustomPlot>& plot : plots)
-    if (plot) plot->replot(QCustomPlot::rpRefreshHint);
+  for (const Marked& m : plots) {
+    if (!m.plot) continue;
+    if (m.redraw & kEverything) {
+      m.plot->replot(QCustomPlot::rpRefreshHint);
+      continue;
+    }
+    // A layer replot falls back to a full one when the plot's buffers are not set up.
+    if (QCPLayer* layer = dataLayer(m.plot)) layer->replot();
+    else m.plot->replot(QCustomPlot::rpRefreshHint);
+  }
 }
 
-void queueReplot(QCustomPlot* plot) {
+void queueReplot(QCustomPlot* plot, int redraw) {
   ReplotPacer& p = pacer();
-  if (std::find(p.marked.begin(), p.marked.end(), plot) == p.marked.end()) p.marked.emplace_back(plot);
+  auto it = std::find_if(p.marked.begin(), p.marked.end(), [plot](const Marked& m) { return m.plot == plot; });
+  if (it == p.marked.end()) p.marked.push_back({plot, redraw});
+  else it->redraw |= redraw;
   if (p.timer.isActive()) return;
   const qint64 sinceFrame = p.lastFrame.isValid() ? p.lastFrame.elapsed() : kFrameMs;
   p.timer.start(static_cast<int>(std::max<qint64>(0, kFrameMs - sinceFrame)));
 }
-
-// Strip-chart x labels count back from the newest point (0 at the right edge, -100 at the
-// left of a 101-point screen), so the axis reads as points ago, not as a running count.
-class NewestRelativeTicker : public QCPAxisTicker {
- public:
-  double newest = 0;
-
- protected:
-  QVector<double> createTickVector(double tickStep, const QCPRange& range) override {
-    QVector<double> ticks =
-        QCPAxisTicker::createTickVector(tickStep, QCPRange(range.lower - newest, range.upper - newest));
-    for (double& t : ticks) t += newest;
-    return ticks;
-  }
-  QString getTickLabel(double tick, const QLocale& locale, QChar formatChar, int precision) override {
-    return QCPAxisTicker::getTickLabel(tick - newest, locale, formatChar, precision);
-  }
-};
 
 }  // namespace
 
@@ -125,7 +135,7 @@ int PlotXY(int p, int id, const double* x, const uint16_t* y, int count, int /*s
   pen.setWidth(1);
   g->setPen(pen);
   g->setVisible(true);
-  queueReplot(plot);
+  queueReplot(plot, kDataLayer);
   return s.graphsUsed;
 }
 
@@ -139,6 +149,9 @@ int PlotRectangle(int p, int id, double x1, double y1, double x2, double y2, int
     r->setLayer(QStringLiteral("main"));
     r->setAntialiased(false);  // opaque fills and thin pens paint fast
     s.rects.push_back(r);
+    // A layer draws its items in the order they joined it: the cursors join again, last.
+    for (QCPItemStraightLine* line : s.cursorLines)
+      if (line) line->setLayer(line->layer());
   }
   QCPItemRect* r = s.rects[s.rectsUsed++];
   r->topLeft->setCoords(x1, y2);
@@ -148,7 +161,7 @@ int PlotRectangle(int p, int id, double x1, double y1, double x2, double y2, int
   r->setProperty("frameColor", frameColor);
   r->setProperty("fillColor", fillColor);
   r->setVisible(true);
-  queueReplot(plot);
+  queueReplot(plot, kDataLayer);
   return 1000 + s.rectsUsed;
 }
 
@@ -160,7 +173,7 @@ int DeleteGraphPlot(int p, int id, int /*plotHandle*/, int /*drawMode*/) {
   for (QCPItemRect* r : s.rects) r->setVisible(false);
   s.graphsUsed = 0;
   s.rectsUsed = 0;
-  queueReplot(plot);
+  queueReplot(plot, kDataLayer);
   return 0;
 }
 
@@ -169,13 +182,12 @@ int SetGraphCursor(int p, int id, int cursor, double x, double y) {
   if (!plot || cursor < 1 || cursor > 3) return -1;
   GraphState& s = stateOf(plot);
   QCPItemStraightLine*& line = s.cursorLines[cursor - 1];
+  const bool moved = !line || s.cursorPos[cursor - 1].x() != x;
   if (!line) {
-    // Cursors stand above every plot, so a window rectangle drawn later never hides them.
-    if (!plot->layer(QStringLiteral("cursors")))
-      plot->addLayer(QStringLiteral("cursors"), plot->layer(QStringLiteral("main")),
-                     QCustomPlot::limAbove);
+    // Cursors lie with the data, drawn after every plot (see PlotRectangle), so a window
+    // rectangle never hides them.
     line = new QCPItemStraightLine(plot);
-    line->setLayer(QStringLiteral("cursors"));
+    line->setLayer(QStringLiteral("main"));
     // Cursor 1 marks the measured value, cursors 2 and 3 the edge window.
     QPen pen(cursor == 1 ? QColor(Qt::red) : QColor(0x00, 0x40, 0xC0));
     pen.setWidth(cursor == 1 ? 2 : 1);
@@ -186,7 +198,7 @@ int SetGraphCursor(int p, int id, int cursor, double x, double y) {
   line->point1->setCoords(x, 0);
   line->point2->setCoords(x, 1);
   s.cursorPos[cursor - 1] = QPointF(x, y);
-  queueReplot(plot);
+  if (moved) queueReplot(plot, kDataLayer);
   return 0;
 }
 
@@ -204,13 +216,15 @@ int SetAxisScalingMode(int p, int id, int axis, int mode, double min, double max
   if (!plot) return -1;
   QCPAxis* a = axis == VAL_XAXIS ? plot->xAxis : plot->yAxis;
   if (mode == VAL_MANUAL) {
+    // The live loops set the same range with every reply: that changes nothing to redraw.
+    if (a->range() == QCPRange(min, max) && !a->property("autoscale").toBool()) return 0;
     a->setRange(min, max);
     a->setProperty("autoscale", false);
   } else {
     a->setProperty("autoscale", true);
     a->rescale();
   }
-  queueReplot(plot);
+  queueReplot(plot, kEverything);
   return 0;
 }
 
@@ -230,20 +244,25 @@ int PlotStripChart(int p, int id, const double* values, int count, int start, in
   for (int i = start; i < count; i += 1 + skip) {
     const int t = s.nextTrace;
     if (t == 0) s.sampleCount += 1;
-    s.traces[t]->addData(s.sampleCount, values[i]);
+    s.traces[t]->addData(s.sampleCount - s.keyOrigin, values[i]);
     s.nextTrace = (t + 1) % traces;
   }
-  // Keep one screen of points per trace; the newest stands at the right edge.
-  const double first = s.sampleCount - perScreen + 1;
-  for (QCPGraph* g : s.traces) g->data()->removeBefore(first);
-  plot->xAxis->setRange(first, s.sampleCount);
-  auto* ticker = dynamic_cast<NewestRelativeTicker*>(plot->xAxis->ticker().data());
-  if (!ticker) {
-    plot->xAxis->setTicker(QSharedPointer<NewestRelativeTicker>::create());
-    ticker = static_cast<NewestRelativeTicker*>(plot->xAxis->ticker().data());
+  // A point's key is its age: 0 for the newest at the right edge, -100 at the left of a
+  // 101-point screen. The axis stays put and the points move, so only the data are redrawn.
+  const double shift = s.sampleCount - s.keyOrigin;
+  if (shift != 0) {
+    for (QCPGraph* g : s.traces)
+      for (auto it = g->data()->begin(); it != g->data()->end(); ++it) it->key -= shift;
+    s.keyOrigin = s.sampleCount;
   }
-  ticker->newest = s.sampleCount;
-  queueReplot(plot);
+  const double first = 1.0 - perScreen;
+  for (QCPGraph* g : s.traces) g->data()->removeBefore(first);
+  int redraw = kDataLayer;
+  if (plot->xAxis->range() != QCPRange(first, 0)) {
+    plot->xAxis->setRange(first, 0);
+    redraw = kEverything;
+  }
+  queueReplot(plot, redraw);
   return 0;
 }
 
@@ -256,7 +275,10 @@ int SetTraceAttribute(int p, int id, int trace, int attribute, int value) {
     g->setAntialiased(false);
     s.traces.push_back(g);
   }
-  s.traces[trace - 1]->setPen(QPen(rgbColor(value)));
+  if (s.traces[trace - 1]->pen().color() != rgbColor(value)) {
+    s.traces[trace - 1]->setPen(QPen(rgbColor(value)));
+    queueReplot(plot, kDataLayer);
+  }
   return 0;
 }
 
@@ -272,6 +294,11 @@ int GraphRectangles(int p, int id, PlottedRect* out, int max) {
               r->property("frameColor").toInt(), r->property("fillColor").toInt()};
   }
   return n;
+}
+
+double StripChartSamples(int p, int id) {
+  QCustomPlot* plot = plotOf(p, id);
+  return plot ? stateOf(plot).sampleCount : -1;
 }
 
 int GraphPlotCount(int p, int id) {

@@ -12,6 +12,8 @@
 
 #include <memory>
 
+#include "platform/live_plot.h"
+#include "platform/numeric_indicator.h"
 #include "platform/ui_internal.h"
 #include "platform/ui_test_hooks.h"
 
@@ -23,21 +25,20 @@ std::vector<CtrlDef> g_defs;
 int g_nextPanel = 1;
 std::unique_ptr<QApplication> g_app;
 
-// Creates QCustomPlot for the graphs and strip charts of the layout file.
+// Creates the plot widget for the graphs and strip charts of the layout file, and the
+// numeric indicators.
 class PanelLoader : public QUiLoader {
  public:
   QWidget* createWidget(const QString& className, QWidget* parent, const QString& name) override {
     if (className == QLatin1String("QCustomPlot")) {
-      auto* plot = new QCustomPlot(parent);
+      auto* plot = new LivePlot(parent);
       plot->setObjectName(name);
-      plot->setNoAntialiasingOnDrag(true);
-      plot->setNotAntialiasedElements(QCP::aeAll);  // thin opaque lines paint fastest
-      // A replot only marks the widget dirty; Qt paints all dirty widgets once per pass
-      // instead of a synchronous repaint for every graph.
-      plot->setPlottingHint(QCP::phImmediateRefresh, false);
-      // The legend stays hidden, yet every replot would measure the name of each legend item.
-      plot->setAutoAddPlottableToLegend(false);
       return plot;
+    }
+    if (className == QLatin1String("NumericIndicator")) {
+      auto* box = new NumericIndicator(parent);
+      box->setObjectName(name);
+      return box;
     }
     return QUiLoader::createWidget(className, parent, name);
   }
@@ -113,7 +114,7 @@ bool kindMatches(QWidget* w, CtrlKind kind) {
     case CTRL_COMMAND:
       return w->inherits("QPushButton");
     case CTRL_NUMERIC:
-      return w->inherits("QAbstractSpinBox");
+      return w->inherits("QAbstractSpinBox") || w->inherits("NumericIndicator");
     case CTRL_SLIDE:
       return w->inherits("QAbstractSlider");
     case CTRL_TEXT_MSG:

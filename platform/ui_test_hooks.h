@@ -27,5 +27,7 @@ QCustomPlot* CtrlPlot(int panel, int control);
 struct PlottedRect { double x1, y1, x2, y2; int frameColor, fillColor; };
 int GraphRectangles(int panel, int control, PlottedRect* out, int max);
 int GraphPlotCount(int panel, int control);
+// The number of points each trace of a strip chart has been given so far.
+double StripChartSamples(int panel, int control);
 // Frees every panel and forgets the control table (between tests).
 void ResetUserInterface();

@@ -14,22 +14,24 @@ def w(cls, name, x, y, ww, hh, *props, children=""):
 def label(name, text, x, y, ww=150, hh=20, bold=False):
     extra = prop("styleSheet", "string", "font-weight:bold;") if bold else ""
     return w("QLabel", name, x, y, ww, hh, prop("text", "string", esc(text)), extra)
-# Indicators repaint with every reply: a bold font, no style sheet (style sheets make Qt paint a
-# widget the slow way).
-READ_ONLY = [prop("readOnly","bool","true"), prop("buttonSymbols","enum","QAbstractSpinBox::NoButtons"),
-             prop("alignment","set","Qt::AlignRight|Qt::AlignVCenter"),
-             prop("focusPolicy","enum","Qt::NoFocus"),
-             '<property name="font"><font><bold>true</bold></font></property>']
+# Indicators repaint with every reply: a display of their own (NumericIndicator, right-aligned,
+# bold), no style sheet (style sheets make Qt paint a widget the slow way).
+BOLD = '<property name="font"><font><bold>true</bold></font></property>'
 def spin(name, x, y, ww, hh, lo, hi, val, ro=False, tip=""):
+    if ro: return indicator(name, x, y, ww, hh, lo, hi, val, 0, tip)
     ps = [prop("minimum","number",lo), prop("maximum","number",hi), prop("value","number",val)]
-    if ro: ps += READ_ONLY
     if tip: ps.append(prop("toolTip","string",esc(tip)))
     return w("QSpinBox", name, x, y, ww, hh, *ps)
 def dspin(name, x, y, ww, hh, lo, hi, val, dec, ro=False, tip=""):
+    if ro: return indicator(name, x, y, ww, hh, lo, hi, val, dec, tip)
     ps = [prop("decimals","number",dec), prop("minimum","double",lo), prop("maximum","double",hi), prop("value","double",val)]
-    if ro: ps += READ_ONLY
     if tip: ps.append(prop("toolTip","string",esc(tip)))
     return w("QDoubleSpinBox", name, x, y, ww, hh, *ps)
+def indicator(name, x, y, ww, hh, lo, hi, val, dec, tip):
+    ps = [prop("decimals","number",dec), prop("minimum","double",lo), prop("maximum","double",hi),
+          prop("value","double",val), BOLD]
+    if tip: ps.append(prop("toolTip","string",esc(tip)))
+    return w("NumericIndicator", name, x, y, ww, hh, *ps)
 def button(name, text, x, y, ww, hh, checkable=False, checked=False, tip="", style="", enabled=True):
     ps = [prop("text","string",esc(text))]
     if not enabled: ps.append(prop("enabled","bool","false"))
@@ -183,6 +185,7 @@ doc = f'''<?xml version="1.0" encoding="UTF-8"?>
 {main}{para1}{para2}{calib} </widget>
  <customwidgets>
   <customwidget><class>QCustomPlot</class><extends>QWidget</extends><header>qcustomplot.h</header><container>0</container></customwidget>
+  <customwidget><class>NumericIndicator</class><extends>QWidget</extends><header>platform/numeric_indicator.h</header><container>0</container></customwidget>
  </customwidgets>
  <resources/>
  <connections/>

@@ -47,9 +47,7 @@ int CountOrders(const std::vector<sim::ReceivedFrame>& frames, int order) {
 }
 
 int StripDraws() {
-  QCustomPlot* plot = CtrlPlot(pHandle, PANEL_STRIPRaw);
-  if (!plot || plot->graphCount() == 0 || plot->graph(0)->dataCount() == 0) return 0;
-  return static_cast<int>(std::lround(plot->xAxis->range().upper / 100.0));
+  return static_cast<int>(std::lround(StripChartSamples(pHandle, PANEL_STRIPRaw) / 100.0));
 }
 
 bool Dimmed(int panel, int control) {

@@ -1,0 +1,25 @@
+// The plot widget of every graph and strip chart. Everything but the live data (background,
+// grid, axes, labels) is drawn by a full replot, which happens only when an axis changes, and
+// kept as one opaque picture. The live data (graphs, rectangles, cursors) lie on one layer
+// above it, drawn into a copy of that picture: a new reply redraws only the data, and a paint
+// is one plain copy.
+#pragma once
+#include <qcustomplot.h>
+
+class LivePlot : public QCustomPlot {
+ public:
+  explicit LivePlot(QWidget* parent = nullptr);
+  // The layer of the live data.
+  QCPLayer* dataLayer() const;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  class LiveBuffer;
+  // Background and everything below the data, as the last full replot drew them.
+  const QImage& base(const QSize& pixels, double ratio);
+
+  QImage m_base;
+  bool m_baseDirty = true;
+};

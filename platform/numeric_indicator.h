@@ -1,0 +1,53 @@
+// A read-only numeric display for values that change with every reply of the sensor. It holds
+// the exact value it was given and shows it rounded to its decimals, right-aligned in a white
+// box. It paints itself in one pass and places the glyphs of its digits straight from the font,
+// with no text layout: a read-only spin box shapes its text on every set and paints a line
+// edit, a frame and the box behind it.
+#pragma once
+#include <QRawFont>
+#include <QWidget>
+
+class NumericIndicator : public QWidget {
+  Q_OBJECT
+  // Set by the layout file.
+  Q_PROPERTY(double value READ value WRITE setValue)
+  Q_PROPERTY(double minimum READ minimum WRITE setMinimum)
+  Q_PROPERTY(double maximum READ maximum WRITE setMaximum)
+  Q_PROPERTY(int decimals READ decimals WRITE setDecimals)
+
+ public:
+  explicit NumericIndicator(QWidget* parent = nullptr);
+
+  double value() const { return m_value; }
+  // Keeps v within minimum..maximum; without decimals the fraction is dropped, as a whole-number
+  // box does. Repaints only when the shown text changes.
+  void setValue(double v);
+  double minimum() const { return m_min; }
+  void setMinimum(double v);
+  double maximum() const { return m_max; }
+  void setMaximum(double v);
+  int decimals() const { return m_decimals; }
+  void setDecimals(int d);
+  QString text() const { return m_shown; }
+  QSize sizeHint() const override;
+
+ protected:
+  void paintEvent(QPaintEvent*) override;
+  void changeEvent(QEvent* e) override;
+
+ private:
+  void refreshText();
+  void prepareGlyphs();
+
+  double m_value = 0;
+  double m_min = 0;
+  double m_max = 99;
+  int m_decimals = 0;
+  QString m_shown;
+  // The glyphs a number is made of ("0123456789-."), looked up once per font.
+  static constexpr int kChars = 12;
+  QRawFont m_raw;
+  quint32 m_glyph[kChars] = {};
+  qreal m_advance[kChars] = {};
+  bool m_glyphsReady = false;
+};

@@ -1,0 +1,126 @@
+// What the live views put on the screen: the graphs repaint only their data layer between
+// axis changes, so the painted picture is checked pixel by pixel after data-only changes,
+// after an axis change and when new plots join; the strip chart keeps its axis and moves its
+// points; the indicators show their value rounded and clamped and keep it exact.
+#include <gtest/gtest.h>
+#include <qcustomplot.h>
+
+#include <QImage>
+
+#include "app/controls.h"
+#include "app/globals.h"
+#include "platform/numeric_indicator.h"
+#include "platform/ui.h"
+#include "platform/ui_test_hooks.h"
+#include "tests/support/tool_fixture.h"
+
+namespace {
+
+constexpr int kRed = 0xFF0000;
+constexpr int kGreen = 0x00FF00;
+
+class LiveDrawing : public ToolFixture {
+ protected:
+  void SetUp() override {
+    ToolFixture::SetUp();
+    ASSERT_EQ(startResult, 0);
+    plot = CtrlPlot(pHandle, PANEL_GRAPHBar);
+    ASSERT_NE(plot, nullptr);
+    SetAxisScalingMode(pHandle, PANEL_GRAPHBar, VAL_XAXIS, VAL_MANUAL, 1.0, 1024.0);
+    SetAxisScalingMode(pHandle, PANEL_GRAPHBar, VAL_LEFT_YAXIS, VAL_MANUAL, 0.0, 1.0);
+    DeleteGraphPlot(pHandle, PANEL_GRAPHBar, kAllPlots, VAL_DELAYED_DRAW);
+  }
+  // The colour painted at a point of the graph, after the queued replots have run.
+  int colourAt(double x, double y) {
+    PumpFor(0.05);
+    const QImage picture = plot->grab().toImage();
+    const int px = static_cast<int>(plot->xAxis->coordToPixel(x));
+    const int py = static_cast<int>(plot->yAxis->coordToPixel(y));
+    return static_cast<int>(picture.pixel(px, py) & 0xFFFFFF);
+  }
+  QCustomPlot* plot = nullptr;
+};
+
+TEST_F(LiveDrawing, EachDataChangeAndEachAxisChangeIsPainted) {
+  PlotRectangle(pHandle, PANEL_GRAPHBar, 100, 0.2, 200, 0.8, kRed, kRed);
+  EXPECT_EQ(colourAt(150, 0.5), kRed);
+
+  // Data only: the old rectangle is gone from the picture, the new one is there.
+  DeleteGraphPlot(pHandle, PANEL_GRAPHBar, kAllPlots, VAL_DELAYED_DRAW);
+  PlotRectangle(pHandle, PANEL_GRAPHBar, 600, 0.2, 700, 0.8, kRed, kRed);
+  EXPECT_NE(colourAt(150, 0.5), kRed);
+  EXPECT_EQ(colourAt(650, 0.5), kRed);
+
+  // An axis change redraws the axes and moves the data with them.
+  const double oldPixel = plot->xAxis->coordToPixel(650);
+  SetAxisScalingMode(pHandle, PANEL_GRAPHBar, VAL_XAXIS, VAL_MANUAL, 1.0, 2048.0);
+  EXPECT_EQ(colourAt(650, 0.5), kRed);
+  EXPECT_NE(colourAt(plot->xAxis->pixelToCoord(oldPixel), 0.5), kRed);
+}
+
+TEST_F(LiveDrawing, CursorStaysAboveRectanglesThatJoinLater) {
+  // The cursor exists before the rectangles: new rectangles must not cover it.
+  SetGraphCursor(pHandle, PANEL_GRAPHBar, 1, 650, 0.5);
+  for (int i = 0; i < 3; ++i)
+    PlotRectangle(pHandle, PANEL_GRAPHBar, 600, 0.2, 700, 0.8, kGreen, kGreen);
+  EXPECT_EQ(colourAt(650, 0.5), kRed) << "cursor hidden under a rectangle";
+  EXPECT_EQ(colourAt(620, 0.5), kGreen);
+}
+
+TEST_F(LiveDrawing, StripChartKeepsItsAxisAndAgesItsPoints) {
+  SetCtrlAttribute(pHandle, PANEL_STRIPRaw, ATTR_POINTS_PER_SCREEN, 101);
+  SetCtrlAttribute(pHandle, PANEL_STRIPRaw, ATTR_NUM_TRACES, 1);
+  QCustomPlot* strip = CtrlPlot(pHandle, PANEL_STRIPRaw);
+  const double before = StripChartSamples(pHandle, PANEL_STRIPRaw);
+  double values[150];
+  for (int i = 0; i < 150; ++i) values[i] = i;
+  PlotStripChart(pHandle, PANEL_STRIPRaw, values, 150, 0, 0);
+  PlotStripChart(pHandle, PANEL_STRIPRaw, values, 1, 0, 0);
+
+  EXPECT_EQ(StripChartSamples(pHandle, PANEL_STRIPRaw) - before, 151);
+  EXPECT_EQ(strip->xAxis->range().lower, -100.0);
+  EXPECT_EQ(strip->xAxis->range().upper, 0.0);
+  const auto data = strip->graph(0)->data();
+  ASSERT_EQ(data->size(), 101);
+  EXPECT_EQ(data->at(100)->key, 0.0);   // the newest, at the right edge
+  EXPECT_EQ(data->at(100)->value, 0.0);
+  EXPECT_EQ(data->at(0)->key, -100.0);  // 100 samples ago
+  EXPECT_EQ(data->at(0)->value, 50.0);
+}
+
+struct IndicatorCase {
+  const char* name;
+  int decimals;
+  double minimum, maximum, value;
+  const char* shown;
+  double kept;
+};
+
+void PrintTo(const IndicatorCase& c, std::ostream* os) { *os << c.name; }
+
+class Indicator : public ::testing::TestWithParam<IndicatorCase> {};
+
+TEST_P(Indicator, ShowsRoundedKeepsExact) {
+  const IndicatorCase& c = GetParam();
+  NumericIndicator box;
+  box.setDecimals(c.decimals);
+  box.setMinimum(c.minimum);
+  box.setMaximum(c.maximum);
+  box.setValue(c.value);
+  EXPECT_EQ(box.text().toStdString(), c.shown);
+  EXPECT_DOUBLE_EQ(box.value(), c.kept);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Indicator,
+    ::testing::Values(
+        IndicatorCase{"WholeNumberDropsTheFraction", 0, 0, 65535, 704.9, "704", 704},
+        IndicatorCase{"BelowMinimumIsClamped", 0, 0, 65535, -5, "0", 0},
+        IndicatorCase{"AboveMaximumIsClamped", 0, 0, 65535, 70000, "65535", 65535},
+        IndicatorCase{"NegativeWholeNumber", 0, -2147483647, 2147483647, -1234, "-1234", -1234},
+        IndicatorCase{"FractionShownRoundedKeptExact", 6, -1e9, 1e9, 33.2541567123, "33.254157",
+                      33.2541567123},
+        IndicatorCase{"TinyNegativeShowsAsZero", 3, -1e9, 1e9, -0.0001, "0.000", -0.0001}),
+    [](const ::testing::TestParamInfo<IndicatorCase>& info) { return info.param.name; });
+
+}  // namespace
