@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <ctime>
 
 #include "link/frame_codec.h"
 
@@ -15,6 +16,12 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 double since(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
+
+double processCpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return t.tv_sec + t.tv_nsec / 1e9;
+}
 
 class Line {
  public:
@@ -67,11 +74,13 @@ CycleRate measure(const std::string& path, double warmup, double seconds, Cycle 
   while (since(begin) < warmup)
     if (!cycle(line)) return r;
   const Clock::time_point start = Clock::now();
+  const double cpu0 = processCpuSeconds();
   while (since(start) < seconds) {
     if (!cycle(line)) break;
     ++r.cycles;
   }
   r.seconds = since(start);
+  r.cpu = processCpuSeconds() - cpu0;
   return r;
 }
 

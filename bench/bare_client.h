@@ -7,7 +7,9 @@
 struct CycleRate {
   long cycles = 0;
   double seconds = 0;
+  double cpu = 0;  // the client's processor time in those seconds
   double perSecond() const { return seconds > 0 ? cycles / seconds : 0; }
+  double cpuShare() const { return seconds > 0 ? cpu / seconds : 0; }
 };
 
 // The run loop's exchange: one raw-values request (order 8), its 36-byte reply, again.

@@ -129,6 +129,9 @@ void report(benchmark::State& state, const char* what, const ToolRun& tool, cons
     std::printf("  bare client: %8.2f cycles/s (%ld cycles in %.2f s)\n", bare->perSecond(), bare->cycles,
                 bare->seconds);
     std::printf("  ratio tool/bare: %.1f %%\n", 100.0 * ratio);
+    std::printf("  bare client processor time: %.2f %% of one core (blocking reads, no user interface)\n",
+                100.0 * bare->cpuShare());
+    state.counters["bare_cpu_pct_of_core"] = 100.0 * bare->cpuShare();
   }
   std::printf("  tool processor time: %.2f %% of one core, %.1f us per cycle\n", 100.0 * tool.cpuShare(),
               1e6 * tool.cpuPerCycle());

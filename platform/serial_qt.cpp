@@ -4,12 +4,12 @@
 #include "platform/serial.h"
 
 #include <QSerialPort>
-#include <termios.h>
-
 #include <QSerialPortInfo>
 #include <algorithm>
 #include <map>
 #include <memory>
+
+#include <termios.h>
 
 namespace {
 

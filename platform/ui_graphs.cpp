@@ -51,6 +51,13 @@ QCustomPlot* plotOf(int panelHandle, int control) {
 
 GraphState& stateOf(QCustomPlot* plot) { return states()[plot]; }
 
+// A layer draws its items in the order they joined it: when a new plot joins, the cursors
+// join again, last, so that no plot hides them.
+void keepCursorsOnTop(GraphState& s) {
+  for (QCPItemStraightLine* line : s.cursorLines)
+    if (line) line->setLayer(line->layer());
+}
+
 // The layer a change of the data redraws; null when the plot has none of its own.
 QCPLayer* dataLayer(QCustomPlot* plot) {
   auto* live = dynamic_cast<LivePlot*>(plot);
@@ -123,7 +130,10 @@ int PlotXY(int p, int id, const double* x, const uint16_t* y, int count, int /*s
   QCustomPlot* plot = plotOf(p, id);
   if (!plot || count < 0) return -1;
   GraphState& s = stateOf(plot);
-  if (s.graphsUsed == static_cast<int>(s.graphs.size())) s.graphs.push_back(plot->addGraph());
+  if (s.graphsUsed == static_cast<int>(s.graphs.size())) {
+    s.graphs.push_back(plot->addGraph());
+    keepCursorsOnTop(s);
+  }
   QCPGraph* g = s.graphs[s.graphsUsed++];
   // Refill the graph's own container in place: it keeps its capacity between cycles.
   QSharedPointer<QCPGraphDataContainer> data = g->data();
@@ -149,9 +159,7 @@ int PlotRectangle(int p, int id, double x1, double y1, double x2, double y2, int
     r->setLayer(QStringLiteral("main"));
     r->setAntialiased(false);  // opaque fills and thin pens paint fast
     s.rects.push_back(r);
-    // A layer draws its items in the order they joined it: the cursors join again, last.
-    for (QCPItemStraightLine* line : s.cursorLines)
-      if (line) line->setLayer(line->layer());
+    keepCursorsOnTop(s);
   }
   QCPItemRect* r = s.rects[s.rectsUsed++];
   r->topLeft->setCoords(x1, y2);
@@ -184,7 +192,7 @@ int SetGraphCursor(int p, int id, int cursor, double x, double y) {
   QCPItemStraightLine*& line = s.cursorLines[cursor - 1];
   const bool moved = !line || s.cursorPos[cursor - 1].x() != x;
   if (!line) {
-    // Cursors lie with the data, drawn after every plot (see PlotRectangle), so a window
+    // Cursors lie with the data, drawn after every plot (keepCursorsOnTop), so a window
     // rectangle never hides them.
     line = new QCPItemStraightLine(plot);
     line->setLayer(QStringLiteral("main"));
