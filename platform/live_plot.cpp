@@ -13,8 +13,21 @@ class LivePlot::LiveBuffer : public QCPAbstractPaintBuffer {
   QCPPainter* startPainting() override {
     if (m_needsBase) {
       const QImage& base = m_plot->base(m_image.size(), mDevicePixelRatio);
-      if (base.size() == m_image.size() && base.format() == m_image.format())
-        std::memcpy(m_image.bits(), base.constBits(), static_cast<size_t>(m_image.sizeInBytes()));
+      if (base.size() == m_image.size() && base.format() == m_image.format()) {
+        if (m_copiedSerial != m_plot->m_baseSerial) {
+          std::memcpy(m_image.bits(), base.constBits(), static_cast<size_t>(m_image.sizeInBytes()));
+          m_copiedSerial = m_plot->m_baseSerial;
+        } else {
+          // Outside the data area the picture still holds the same base.
+          const QRectF area = QRectF(m_plot->dataArea());
+          const QRect rows = QRectF(area.topLeft() * mDevicePixelRatio, area.size() * mDevicePixelRatio)
+                                 .toAlignedRect()
+                                 .intersected(m_image.rect());
+          const size_t bytes = static_cast<size_t>(rows.width()) * 4;
+          for (int y = rows.top(); y <= rows.bottom(); ++y)
+            std::memcpy(m_image.scanLine(y) + rows.left() * 4, base.constScanLine(y) + rows.left() * 4, bytes);
+        }
+      }
       m_needsBase = false;
     }
     return new QCPPainter(&m_image);
@@ -33,13 +46,22 @@ class LivePlot::LiveBuffer : public QCPAbstractPaintBuffer {
     m_image.setDevicePixelRatio(mDevicePixelRatio);
     m_image.fill(Qt::white);
     m_needsBase = true;
+    m_copiedSerial = 0;
   }
 
  private:
   LivePlot* m_plot;
   QImage m_image;
   bool m_needsBase = true;
+  unsigned m_copiedSerial = 0;  // the base serial the whole picture was copied from
 };
+
+namespace {
+// QCPLayer draws into its buffer through a protected member; this names it for replotData.
+struct LayerAccess : QCPLayer {
+  using QCPLayer::drawToPaintBuffer;
+};
+}  // namespace
 
 LivePlot::LivePlot(QWidget* parent) : QCustomPlot(parent) {
   setNoAntialiasingOnDrag(true);
@@ -66,7 +88,10 @@ LivePlot::LivePlot(QWidget* parent) : QCustomPlot(parent) {
     axis->setSubTickLengthIn(0);
     axis->setSubTickLengthOut(2);
   }
-  connect(this, &QCustomPlot::afterReplot, this, [this] { m_baseDirty = true; });
+  // A full replot draws the base first and the data after it, on the new base.
+  connect(this, &QCustomPlot::beforeReplot, this, [this] { m_baseDirty = true; });
+  // Every pixel is painted by the plot: nothing behind it needs painting first.
+  setAttribute(Qt::WA_OpaquePaintEvent);
   // The plot sets up its buffers in layer order and keeps those it finds: the base first, then
   // the data layer's own.
   mPaintBuffers.clear();
@@ -78,6 +103,32 @@ LivePlot::LivePlot(QWidget* parent) : QCustomPlot(parent) {
 
 QCPLayer* LivePlot::dataLayer() const { return layer(QStringLiteral("main")); }
 
+LivePlot::LiveBuffer* LivePlot::liveBuffer() const {
+  for (const QSharedPointer<QCPAbstractPaintBuffer>& buffer : mPaintBuffers)
+    if (auto* live = dynamic_cast<LiveBuffer*>(buffer.data())) return live;
+  return nullptr;
+}
+
+QRect LivePlot::dataArea() const {
+  // Two pixels around the axis rectangle: the layer's clip is one pixel higher than the rect.
+  return axisRect() ? axisRect()->rect().adjusted(-2, -2, 2, 2).intersected(rect()) : rect();
+}
+
+void LivePlot::replotData() {
+  LiveBuffer* buffer = liveBuffer();
+  QCPLayer* data = dataLayer();
+  if (!buffer || !data || data->mode() != QCPLayer::lmBuffered || hasInvalidatedPaintBuffers()) {
+    replot(rpRefreshHint);
+    return;
+  }
+  buffer->clear(Qt::transparent);
+  (data->*(&LayerAccess::drawToPaintBuffer))();
+  buffer->setInvalidated(false);
+  const QRect area = dataArea();
+  update(area.united(m_lastDataArea));
+  m_lastDataArea = area;
+}
+
 const QImage& LivePlot::base(const QSize& pixels, double ratio) {
   if (m_baseDirty || m_base.size() != pixels) {
     m_base = QImage(pixels, QImage::Format_RGB32);
@@ -88,6 +139,7 @@ const QImage& LivePlot::base(const QSize& pixels, double ratio) {
     drawBackground(&painter);
     if (!mPaintBuffers.isEmpty()) mPaintBuffers.first()->draw(&painter);
     m_baseDirty = false;
+    ++m_baseSerial;
   }
   return m_base;
 }
@@ -98,6 +150,7 @@ void LivePlot::paintEvent(QPaintEvent* event) {
   int live = -1;
   for (int i = 0; i < mPaintBuffers.size(); ++i)
     if (dynamic_cast<LiveBuffer*>(mPaintBuffers.at(i).data())) live = i;
+  m_lastDataArea = dataArea();
   if (live < 0 || hasInvalidatedPaintBuffers() || mBufferDevicePixelRatio != devicePixelRatioF()) {
     QCustomPlot::paintEvent(event);
     return;

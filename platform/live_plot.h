@@ -11,15 +11,24 @@ class LivePlot : public QCustomPlot {
   explicit LivePlot(QWidget* parent = nullptr);
   // The layer of the live data.
   QCPLayer* dataLayer() const;
+  // Draws the data layer again and repaints only the axis rectangle, where all data lie
+  // (they are clipped to it); a full replot when the buffers are not set up.
+  void replotData();
 
  protected:
   void paintEvent(QPaintEvent* event) override;
 
  private:
   class LiveBuffer;
-  // Background and everything below the data, as the last full replot drew them.
+  LiveBuffer* liveBuffer() const;
+  // Background and everything below the data, as the last full replot drew them; the serial
+  // counts how often it was drawn anew.
   const QImage& base(const QSize& pixels, double ratio);
+  // The part of the widget the data may cover.
+  QRect dataArea() const;
 
   QImage m_base;
   bool m_baseDirty = true;
+  unsigned m_baseSerial = 0;
+  QRect m_lastDataArea;
 };

@@ -58,11 +58,6 @@ void keepCursorsOnTop(GraphState& s) {
     if (line) line->setLayer(line->layer());
 }
 
-// The layer a change of the data redraws; null when the plot has none of its own.
-QCPLayer* dataLayer(QCustomPlot* plot) {
-  auto* live = dynamic_cast<LivePlot*>(plot);
-  return live ? live->dataLayer() : nullptr;
-}
 
 // Replots are paced to the screen's frame rate: a change marks its plot, and one timer
 // replots the marked plots at most once a frame. The data themselves change at once, so
@@ -103,8 +98,7 @@ void replotMarked() {
       m.plot->replot(QCustomPlot::rpRefreshHint);
       continue;
     }
-    // A layer replot falls back to a full one when the plot's buffers are not set up.
-    if (QCPLayer* layer = dataLayer(m.plot)) layer->replot();
+    if (auto* live = dynamic_cast<LivePlot*>(m.plot.data())) live->replotData();
     else m.plot->replot(QCustomPlot::rpRefreshHint);
   }
 }

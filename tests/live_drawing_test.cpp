@@ -38,6 +38,12 @@ class LiveDrawing : public ToolFixture {
     const int py = static_cast<int>(plot->yAxis->coordToPixel(y));
     return static_cast<int>(picture.pixel(px, py) & 0xFFFFFF);
   }
+  // The strip below the graph that holds the x tick labels, as painted.
+  QImage labels() {
+    PumpFor(0.05);
+    const QRect area = plot->axisRect()->rect();
+    return plot->grab().toImage().copy(area.left(), area.bottom() + 2, area.width(), plot->height() - area.bottom() - 2);
+  }
   QCustomPlot* plot = nullptr;
 };
 
@@ -51,11 +57,13 @@ TEST_F(LiveDrawing, EachDataChangeAndEachAxisChangeIsPainted) {
   EXPECT_NE(colourAt(150, 0.5), kRed);
   EXPECT_EQ(colourAt(650, 0.5), kRed);
 
-  // An axis change redraws the axes and moves the data with them.
+  // An axis change redraws the axes (the tick labels below the graph change) and moves the data.
   const double oldPixel = plot->xAxis->coordToPixel(650);
+  const QImage labelsBefore = labels();
   SetAxisScalingMode(pHandle, PANEL_GRAPHBar, VAL_XAXIS, VAL_MANUAL, 1.0, 2048.0);
   EXPECT_EQ(colourAt(650, 0.5), kRed);
   EXPECT_NE(colourAt(plot->xAxis->pixelToCoord(oldPixel), 0.5), kRed);
+  EXPECT_NE(labels(), labelsBefore) << "tick labels not redrawn";
 }
 
 TEST_F(LiveDrawing, CursorStaysAboveRectanglesThatJoinLater) {
