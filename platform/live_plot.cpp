@@ -82,6 +82,7 @@ LivePlot::LivePlot(QWidget* parent) : QCustomPlot(parent) {
     moveLayer(l, data, limBelow);
   }
   data->setMode(QCPLayer::lmBuffered);
+  m_axisRect = axisRect();
   for (QCPAxis* axis : {xAxis, yAxis, xAxis2, yAxis2}) {
     axis->setTickLengthIn(0);
     axis->setTickLengthOut(5);
@@ -111,7 +112,7 @@ LivePlot::LiveBuffer* LivePlot::liveBuffer() const {
 
 QRect LivePlot::dataArea() const {
   // Two pixels around the axis rectangle: the layer's clip is one pixel higher than the rect.
-  return axisRect() ? axisRect()->rect().adjusted(-2, -2, 2, 2).intersected(rect()) : rect();
+  return m_axisRect ? m_axisRect->rect().adjusted(-2, -2, 2, 2).intersected(rect()) : rect();
 }
 
 void LivePlot::replotData() {

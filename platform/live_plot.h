@@ -6,6 +6,8 @@
 #pragma once
 #include <qcustomplot.h>
 
+#include <QPointer>
+
 class LivePlot : public QCustomPlot {
  public:
   explicit LivePlot(QWidget* parent = nullptr);
@@ -27,6 +29,7 @@ class LivePlot : public QCustomPlot {
   // The part of the widget the data may cover.
   QRect dataArea() const;
 
+  QPointer<QCPAxisRect> m_axisRect;  // the plot's one axis rectangle (looking it up costs)
   QImage m_base;
   bool m_baseDirty = true;
   unsigned m_baseSerial = 0;
