@@ -1,7 +1,5 @@
 #include "calibration/calib_fit.h"
 
-#include <initializer_list>
-
 #include "app/controls.h"
 #include "app/globals.h"
 #include "calibration/cal_encoding.h"
@@ -103,13 +101,7 @@ ORVEX_CALLBACK(CC_ButtonSaveCalValues) {
     RestoreSavedMode();
     // The panel keeps showing the calibration mode until the discard shows the saved one.
     SetCtrlVal(pPara1, PARA1_RINGMode, 2);
-    for (int c : {CALIB_ButtonAcceptObject1, CALIB_ButtonAcceptObject2, CALIB_CheckStep1,
-                  CALIB_CheckStep2, CALIB_ButtonDoFit, CALIB_ButtonSaveCalValues})
-      dim(c, 1);
-    SetCtrlVal(pCalib, CALIB_CheckStep1, 0);
-    SetCtrlVal(pCalib, CALIB_CheckStep2, 0);
-    flagstep1 = 0;
-    flagstep2 = 0;
+    EndCalibrationSteps(1);
   }
   dim(CALIB_ButtonSaveCalValues, 1);
   ProcessSystemEvents();

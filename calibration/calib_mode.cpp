@@ -1,5 +1,7 @@
 #include "calibration/calib_mode.h"
 
+#include <initializer_list>
+
 #include "app/controls.h"
 #include "app/globals.h"
 #include "link/command_exchange.h"
@@ -94,6 +96,18 @@ ORVEX_CALLBACK(CC_CheckStep2) {
   return 0;
 }
 
+void EndCalibrationSteps(int stepBoxesDimmed) {
+  for (int c : {CALIB_ButtonAcceptObject1, CALIB_ButtonAcceptObject2, CALIB_ButtonDoFit,
+                CALIB_ButtonSaveCalValues})
+    dim(c, 1);
+  dim(CALIB_CheckStep1, stepBoxesDimmed);
+  dim(CALIB_CheckStep2, stepBoxesDimmed);
+  SetCtrlVal(pCalib, CALIB_CheckStep1, 0);
+  SetCtrlVal(pCalib, CALIB_CheckStep2, 0);
+  flagstep1 = 0;
+  flagstep2 = 0;
+}
+
 ORVEX_CALLBACK(CC_DiscardCalibration) {
   (void)panel, (void)control, (void)callbackData, (void)eventData1, (void)eventData2;
   if (event != EVENT_COMMIT) return 0;
@@ -106,16 +120,7 @@ ORVEX_CALLBACK(CC_DiscardCalibration) {
     ProcessSystemEvents();
   }
   // Without a reply the calibration ends in the tool all the same.
-  dim(CALIB_ButtonAcceptObject1, 1);
-  dim(CALIB_ButtonAcceptObject2, 1);
-  dim(CALIB_ButtonDoFit, 1);
-  dim(CALIB_ButtonSaveCalValues, 1);
-  dim(CALIB_CheckStep1, 0);
-  dim(CALIB_CheckStep2, 0);
-  SetCtrlVal(pCalib, CALIB_CheckStep1, 0);
-  SetCtrlVal(pCalib, CALIB_CheckStep2, 0);
-  flagstep1 = 0;
-  flagstep2 = 0;
+  EndCalibrationSteps(0);
   calib_flag = 0;
   g_modeSaved = false;
   showPara1Page();

@@ -16,3 +16,6 @@ void TakeCalibrationInUse();
 // Puts the measuring mode saved when the sensor confirmed the start back into parameter[6];
 // does nothing when this calibration never saved one.
 void RestoreSavedMode();
+// Ends the two steps on the Calib page: accept, fit and store dimmed, both step boxes cleared
+// (and dimmed or not as asked), both step flags 0.
+void EndCalibrationSteps(int stepBoxesDimmed);

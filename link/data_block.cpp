@@ -1,10 +1,9 @@
 #include "link/data_block.h"
 
-#include <algorithm>
-#include <cstring>
 
 #include "app/globals.h"
 #include "link/exchange.h"
+#include "link/frame_codec.h"
 #include "platform/serial.h"
 #include "platform/timing.h"
 #include "platform/ui.h"
@@ -13,7 +12,6 @@ namespace {
 
 constexpr int kBlockWords = 64;
 constexpr int kBlockBytes = 2 * kBlockWords;  // the sensor answers with 128 plain bytes
-constexpr int kRequestBytes = 2 * PNUM + 6;
 
 const char* waitingText(int start) {
   switch (start) {
@@ -23,11 +21,6 @@ const char* waitingText(int start) {
     case 192: return "Waiting for Data[64] Block 3 ...";
     default: return "Waiting for Data[64] Block x ...";
   }
-}
-
-void putWord(int at, int value) {
-  szWriteBuf[at] = static_cast<uint8_t>((value >> 8) & 0xFF);
-  szWriteBuf[at + 1] = static_cast<uint8_t>(value & 0xFF);
 }
 
 }  // namespace
@@ -43,12 +36,9 @@ int ReadData64(int start, int source) {
   FlushInQ(com);
 
   // The request is an ordinary 36-byte frame whose sub-argument carries the start index and
-  // whose first payload word names the source.
-  std::memset(szWriteBuf, 0, kRequestBytes);
-  putWord(0, parameter[0]);
-  putWord(2, parameter[1]);
-  putWord(4, start);
-  putWord(6, source);
+  // whose first payload word names the source; the rest of the payload is zero.
+  uint16_t payload[PNUM] = {static_cast<uint16_t>(source)};
+  FillTxBuf(parameter[1], static_cast<uint16_t>(start), payload);
   WriteTxBuf();
   ShowText(waitingText(start));
 
@@ -59,9 +49,20 @@ int ReadData64(int start, int source) {
     SetStatus("Data[64] block received!");
     uint16_t* dest = source == 0 ? adcbuf : thdArrayEE;
     for (int j = 0; j < kBlockWords; ++j)
-      dest[start + j] = static_cast<uint16_t>(256 * szReadBuf[2 * j] + szReadBuf[2 * j + 1]);
+      dest[start + j] = frame::WordAt(szReadBuf, 2 * j);
     result = 1;
   }
   ShowStatus();
   return result;
+}
+
+void ReadCurveBlocks(int source) {
+  // The blocks come back as 128 plain bytes, not frames: the frame handler stays off while
+  // they are read, so they wait in the input queue for the block reader.
+  RemoveFrameHandler();
+  FlushInQ(com);
+  FlushOutQ(com);
+  for (int start = 0; start < kCurvePoints; start += kBlockWords)
+    if (ReadData64(start, source) <= 0) break;
+  InstallFrameHandler();
 }

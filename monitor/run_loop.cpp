@@ -7,6 +7,7 @@
 #include "monitor/bar_graph.h"
 #include "monitor/strip_chart.h"
 #include "params/page_copy.h"
+#include "params/transfer.h"
 #include "platform/serial.h"
 #include "platform/timing.h"
 #include "platform/ui.h"
@@ -55,10 +56,7 @@ void PushRUN() {
   setDimmed(PANEL_BTNGet, 1);
   // Live values come from RAM: the parameter commands must not aim at EEPROM or a file
   // while the sensor is being polled.
-  SetCtrlVal(pHandle, PANEL_RBTRam, 1);
-  target = RAM;
-  SetCtrlVal(pHandle, PANEL_RBTEeprom, 0);
-  SetCtrlVal(pHandle, PANEL_RBTFile, 0);
+  ForceRamTarget();
 
   const unsigned pressesBefore = g_stopPresses;
   PushGETRAW();

@@ -7,6 +7,8 @@
 #include "monitor/bar_graph.h"
 #include "monitor/run_loop.h"
 #include "params/page_copy.h"
+#include "params/panel_binding.h"
+#include "params/transfer.h"
 #include "platform/serial.h"
 #include "platform/ui.h"
 
@@ -14,13 +16,6 @@ namespace {
 
 constexpr int kRed = 0xFF0000;
 constexpr int kDarkGreen = 0x008000;
-
-// The whole line in its four blocks; a failed block ends the series, so the points of the
-// later blocks keep what an earlier cycle read.
-void readVideoBlocks(int source) {
-  for (int start = 0; start < kCurvePoints; start += 64)
-    if (ReadData64(start, source) <= 0) break;
-}
 
 // What the graph shows depends on the procedure the sensor reports running.
 void drawByProcedure(unsigned short thresholdSource) {
@@ -69,13 +64,7 @@ void PushVIDEO() {
     // A raw request without reply has set stop_flag; no blocks are read in that cycle.
     if (PushGETRAW() == 1) {
       CopyPPtoRAWVars();
-      // The blocks come back as 128 plain bytes, not frames: the frame handler stays off
-      // while they are read, so they wait in the input queue for the block reader.
-      RemoveFrameHandler();
-      FlushInQ(com);
-      FlushOutQ(com);
-      readVideoBlocks(src_flag);
-      InstallFrameHandler();
+      ReadCurveBlocks(src_flag);
 
       PlotVIDEOBarGraph();
       unsigned short thresholdSource = 0;
@@ -98,10 +87,7 @@ void PushVIDEO() {
 ORVEX_CALLBACK(CC_BTNVideo) {
   (void)panel, (void)control, (void)callbackData, (void)eventData1, (void)eventData2;
   if (event != EVENT_COMMIT) return 0;
-  SetCtrlVal(pHandle, PANEL_RBTRam, 1);
-  target = RAM;
-  SetCtrlVal(pHandle, PANEL_RBTEeprom, 0);
-  SetCtrlVal(pHandle, PANEL_RBTFile, 0);
+  ForceRamTarget();
   src_flag = 0;
   PushVIDEO();
   return 0;
@@ -112,8 +98,8 @@ ORVEX_CALLBACK(CC_SLIDEVideoThreshold) {
   if (event != EVENT_VAL_CHANGED) return 0;
   unsigned short v = 0;
   GetCtrlVal(pPara2, PARA2_SLIDEVideoThreshold, &v);
-  // Percent of full scale, rounded down; the parameter word follows at the next panel read.
-  for (int i = 0; i < kCurvePoints; ++i) thdArray[i] = static_cast<uint16_t>(ADCMAX * v / 100);
+  // The parameter word follows at the next panel read.
+  FillThresholdLine(v);
   PlotVIDEOCurve(adcbuf, thdArray, xArray);
   return 0;
 }

@@ -2,6 +2,7 @@
 
 #include "app/controls.h"
 #include "app/globals.h"
+#include "monitor/bar_geometry_pure.h"
 #include "monitor/video_view.h"
 #include "params/scaling_pure.h"
 #include "platform/ui.h"
@@ -9,7 +10,6 @@
 namespace {
 
 constexpr int kGrey = 0xA0A0A0;
-constexpr int kGreen = 0x00FF00;
 
 // Controls bound one to one to a parameter word. The panel read takes them in this order;
 // the refresh writes them back the same way.
@@ -36,12 +36,12 @@ const WordBinding kWordBindings[] = {
     {&pPara2, PARA2_BINSWThresholdSource, 17},
 };
 
-void rebuildThresholdLine() {
-  const uint16_t level = scaling::ThresholdLevel(parameter[4]);
+}  // namespace
+
+void FillThresholdLine(uint16_t percent) {
+  const uint16_t level = scaling::ThresholdLevel(percent);
   for (uint16_t& v : thdArray) v = level;
 }
-
-}  // namespace
 
 void GetPanelValues() {
   for (const WordBinding& b : kWordBindings) GetCtrlVal(*b.panel, b.control, &parameter[b.word]);
@@ -53,7 +53,7 @@ void GetPanelValues() {
   SetSlope(scaling::SlopeWord(slope, scaling::SlopeMulti(ccdtype)));
   SetOffset(scaling::OffsetWord(offset));
 
-  rebuildThresholdLine();
+  FillThresholdLine(parameter[4]);
 }
 
 void SetPanelValues() {
@@ -65,16 +65,16 @@ void SetPanelValues() {
   SetCtrlVal(pCalib, CALIB_NUMSlope, slope);
   SetCtrlVal(pCalib, CALIB_NUMOffset, offset);
 
-  rebuildThresholdLine();
+  FillThresholdLine(parameter[4]);
   SetAxisScalingMode(pHandle, PANEL_GRAPHBar, VAL_XAXIS, VAL_MANUAL, 1.0, ccdvirtpixel);
   PlotVIDEOCurve(adcbuf, parameter[17] == 0 ? thdArray : thdArrayEE, xArray);
 
-  SetGraphCursor(pHandle, PANEL_GRAPHBar, 2, parameter[7], 0.75);
-  SetGraphCursor(pHandle, PANEL_GRAPHBar, 3, parameter[8], 0.75);
+  SetGraphCursor(pHandle, PANEL_GRAPHBar, 2, parameter[7], bar::kCursorY);
+  SetGraphCursor(pHandle, PANEL_GRAPHBar, 3, parameter[8], bar::kCursorY);
   // The window picture replaces whatever the bar graph held, so refreshing again and again
   // does not pile rectangles up; the run loop's redraw replaces it in turn.
   DeleteGraphPlot(pHandle, PANEL_GRAPHBar, kAllPlots, VAL_IMMEDIATE_DRAW);
   PlotRectangle(pHandle, PANEL_GRAPHBar, 0.0, 0.0, ccdvirtpixel, 1.0, kGrey, kGrey);
   PlotRectangle(pHandle, PANEL_GRAPHBar, static_cast<double>(parameter[9]) - parameter[10], 0.0,
-                static_cast<double>(parameter[9]) + parameter[10], 0.25, kGreen, kGreen);
+                static_cast<double>(parameter[9]) + parameter[10], 0.25, bar::kGreen, bar::kGreen);
 }

@@ -1,8 +1,11 @@
 // Binding of the parameter words to the controls of the four panels.
 #pragma once
+#include <cstdint>
 
 // Takes every bound control into its word (slope and offset scaled) and rebuilds thdArray.
 void GetPanelValues();
 // Range-checks the words, shows them, rebuilds the threshold line, redraws the video view
 // and the bar graph's window.
 void SetPanelValues();
+// Fills thdArray, the flat threshold line, at `percent` of the video full scale (rounded down).
+void FillThresholdLine(uint16_t percent);

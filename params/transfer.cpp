@@ -3,6 +3,7 @@
 #include "app/controls.h"
 #include "app/globals.h"
 #include "link/exchange.h"
+#include "link/frame_codec.h"
 #include "params/page_copy.h"
 #include "params/panel_binding.h"
 #include "params/para_file.h"
@@ -12,7 +13,6 @@
 
 namespace {
 
-constexpr int kFrameBytes = 2 * PNUM + 6;
 
 int writeFrame(uint16_t order, uint16_t page) {
   FillTxBuf(order, page, pp);
@@ -27,11 +27,11 @@ void sendPages() {
   GetPanelValues();
   parameter[2] = 0;
   CopyVarsToPP(0);
-  if (writeFrame(parameter[1], 0) == kFrameBytes) ShowText("Transmit ...");
+  if (writeFrame(parameter[1], 0) == frame::kFrameBytes) ShowText("Transmit ...");
   Delay(0.1);
   parameter[2] = 1;
   CopyVarsToPP(1);
-  if (writeFrame(parameter[1], 1) == kFrameBytes) ShowText("Line Ok!");
+  if (writeFrame(parameter[1], 1) == frame::kFrameBytes) ShowText("Line Ok!");
 }
 
 void sendFile() {
@@ -57,7 +57,7 @@ void PushGET(uint16_t targetArg, uint16_t page) {
     CopyVarsToPP(page);
     FlushInQ(com);
     FlushOutQ(com);
-    if (writeFrame(parameter[1], page) == kFrameBytes) ShowText("Waiting for parameter-frame ...");
+    if (writeFrame(parameter[1], page) == frame::kFrameBytes) ShowText("Waiting for parameter-frame ...");
     rx_flag = 0;
     const double start = Timer();
     for (;;) {
@@ -82,8 +82,6 @@ ORVEX_CALLBACK(CC_BTNGet) {
   (void)panel, (void)control, (void)callbackData, (void)eventData1, (void)eventData2;
   if (event != EVENT_COMMIT) return 0;
   if (target == DATFILE) ReadParaFromFile();
-  if (target == RAM) parameter[1] = 2;
-  if (target == EEPROM) parameter[1] = 4;
   PushGET(static_cast<uint16_t>(target), 0);
   Delay(0.1);
   PushGET(static_cast<uint16_t>(target), 1);
@@ -121,6 +119,13 @@ void chooseTarget(int own, int ownTarget, int other1, int other2) {
 }
 
 }  // namespace
+
+void ForceRamTarget() {
+  SetCtrlVal(pHandle, PANEL_RBTRam, 1);
+  target = RAM;
+  SetCtrlVal(pHandle, PANEL_RBTEeprom, 0);
+  SetCtrlVal(pHandle, PANEL_RBTFile, 0);
+}
 
 ORVEX_CALLBACK(CC_RBTRam) {
   (void)panel, (void)control, (void)callbackData, (void)eventData1, (void)eventData2;

@@ -8,6 +8,8 @@
 void PushGET(uint16_t target, uint16_t page);
 ORVEX_CALLBACK(CC_BTNGet);
 ORVEX_CALLBACK(CC_BTNSend);
+// Chooses RAM as the target, on the radio buttons as well (the live loops poll RAM).
+void ForceRamTarget();
 ORVEX_CALLBACK(CC_RBTRam);
 ORVEX_CALLBACK(CC_RBTEeprom);
 ORVEX_CALLBACK(CC_RBTFile);

@@ -31,8 +31,7 @@ struct GraphState {
   std::array<QPointF, 3> cursorPos{};
   // Strip chart: one graph per trace and the number of points dealt so far.
   std::vector<QCPGraph*> traces;
-  double sampleCount = 0;
-  double keyOrigin = 0;  // the sample count whose points have key 0 (the newest)
+  double sampleCount = 0;  // also the count whose point has key 0, the newest
   int nextTrace = 0;
 };
 
@@ -243,20 +242,19 @@ int PlotStripChart(int p, int id, const double* values, int count, int start, in
     g->setAntialiased(false);
     s.traces.push_back(g);
   }
+  const double newestBefore = s.sampleCount;
   for (int i = start; i < count; i += 1 + skip) {
     const int t = s.nextTrace;
     if (t == 0) s.sampleCount += 1;
-    s.traces[t]->addData(s.sampleCount - s.keyOrigin, values[i]);
+    s.traces[t]->addData(s.sampleCount - newestBefore, values[i]);
     s.nextTrace = (t + 1) % traces;
   }
   // A point's key is its age: 0 for the newest at the right edge, -100 at the left of a
   // 101-point screen. The axis stays put and the points move, so only the data are redrawn.
-  const double shift = s.sampleCount - s.keyOrigin;
-  if (shift != 0) {
+  const double shift = s.sampleCount - newestBefore;
+  if (shift != 0)
     for (QCPGraph* g : s.traces)
       for (auto it = g->data()->begin(); it != g->data()->end(); ++it) it->key -= shift;
-    s.keyOrigin = s.sampleCount;
-  }
   const double first = 1.0 - perScreen;
   for (QCPGraph* g : s.traces) g->data()->removeBefore(first);
   int redraw = kDataLayer;

@@ -21,15 +21,8 @@ void GetEEThreshold() {
     PlotVIDEOCurve(adcbuf, thdArray, xArray);
     return;
   }
-  // The blocks come as 128 plain bytes: the frame handler must not take them for replies.
-  RemoveFrameHandler();
-  FlushInQ(com);
-  FlushOutQ(com);
   src_flag = 1;
-  // The first failed block ends the series; the rest of the curve keeps its old words.
-  for (int start = 0; start < kCurvePoints; start += 64)
-    if (ReadData64(start, 1) <= 0) break;
-  InstallFrameHandler();
+  ReadCurveBlocks(1);
   PlotVIDEOBarGraph();
   PlotVIDEOCurve(adcbuf, thdArrayEE, xArray);
 }
