@@ -39,9 +39,10 @@ double window(double seconds) {
   return seconds * (scale > 0 ? scale : 1.0);
 }
 
-double cpuSeconds() {
+// Processor time of the process (RUSAGE_SELF) or of the calling thread (RUSAGE_THREAD).
+double cpuSeconds(int who = RUSAGE_SELF) {
   rusage u{};
-  getrusage(RUSAGE_SELF, &u);
+  getrusage(who, &u);
   return u.ru_utime.tv_sec + u.ru_stime.tv_sec + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
 }
 
@@ -93,14 +94,16 @@ ToolRun runToolLoop(int button, int cycleBytes, double warmup, double seconds) {
   return r;
 }
 
-// The tool started on the simulator's terminal, ended with the benchmark.
+// The tool started on the simulator's terminal, ended with the benchmark; a failed start
+// ends the benchmark with an error.
 class Tool {
  public:
-  explicit Tool(const std::string& pty) {
+  Tool(benchmark::State& state, const std::string& pty) {
     StartOptions o;
     o.ports = {pty};
     o.layoutFile = ORVEX_SOURCE_DIR "/app/ORVEXDizuzO300.uir";
     m_ok = StartTool(o) == 0;
+    if (!m_ok) state.SkipWithError("the tool did not start");
   }
   ~Tool() {
     if (m_ok) EndTool();
@@ -113,6 +116,14 @@ class Tool {
 };
 
 const char* kSimProgram = ORVEX_SIM_PROGRAM;
+
+// Starts the virtual sensor (paced, or instant); false, with the benchmark ended with an
+// error, when it does not start.
+bool startSim(benchmark::State& state, SimProcess& sim, bool instant) {
+  if (sim.start(kSimProgram, instant)) return true;
+  state.SkipWithError("cannot start the virtual sensor");
+  return false;
+}
 
 void report(benchmark::State& state, const char* what, const ToolRun& tool, const CycleRate* bare) {
   state.counters["tool_cycles_per_s"] = tool.perSecond();
@@ -145,19 +156,13 @@ void report(benchmark::State& state, const char* what, const ToolRun& tool, cons
 template <bool kVideo>
 void BM_PacedLine(benchmark::State& state) {
   SimProcess sim;
-  if (!sim.start(kSimProgram, false)) {
-    state.SkipWithError("cannot start the virtual sensor");
-    return;
-  }
+  if (!startSim(state, sim, false)) return;
   for (auto _ : state) {
     // The bare client first, alone on the line, then the tool on the same sensor.
     const CycleRate bare = kVideo ? BareVideoLoop(sim.ptyPath(), 1.0, window(15))
                                   : BareRunLoop(sim.ptyPath(), 0.5, window(10));
-    Tool tool(sim.ptyPath());
-    if (!tool.ok()) {
-      state.SkipWithError("the tool did not start");
-      return;
-    }
+    Tool tool(state, sim.ptyPath());
+    if (!tool.ok()) return;
     const ToolRun run = kVideo ? runToolLoop(PANEL_BTNVideo, kVideoCycleBytes, 1.0, window(15))
                                : runToolLoop(PANEL_BTNRun, kRunCycleBytes, 0.5, window(10));
     state.SetIterationTime(run.cycles > 0 ? run.seconds / run.cycles : 0);
@@ -168,26 +173,14 @@ void BM_PacedLine(benchmark::State& state) {
 
 void BM_RunLoopInstant(benchmark::State& state) {
   SimProcess sim;
-  if (!sim.start(kSimProgram, true)) {
-    state.SkipWithError("cannot start the virtual sensor");
-    return;
-  }
+  if (!startSim(state, sim, true)) return;
   for (auto _ : state) {
-    Tool tool(sim.ptyPath());
-    if (!tool.ok()) {
-      state.SkipWithError("the tool did not start");
-      return;
-    }
+    Tool tool(state, sim.ptyPath());
+    if (!tool.ok()) return;
     const ToolRun run = runToolLoop(PANEL_BTNRun, kRunCycleBytes, 0.5, window(5));
     state.SetIterationTime(run.cycles > 0 ? run.seconds / run.cycles : 0);
     report(state, "Run loop, instant sensor (the tool's own cost per cycle)", run, nullptr);
   }
-}
-
-double threadCpuSeconds() {
-  rusage u{};
-  getrusage(RUSAGE_THREAD, &u);
-  return u.ru_utime.tv_sec + u.ru_stime.tv_sec + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
 }
 
 // One reply shown and painted; a function of its own, so that a profiler can count just this.
@@ -203,15 +196,9 @@ __attribute__((noinline)) void showAndPaint(Show& show, Paint& paint, int k) {
 // without any line or wait (the pause between replies is a sleep, which costs nothing).
 void BM_DrawPerReply(benchmark::State& state) {
   SimProcess sim;
-  if (!sim.start(kSimProgram, true)) {
-    state.SkipWithError("cannot start the virtual sensor");
-    return;
-  }
-  Tool tool(sim.ptyPath());
-  if (!tool.ok()) {
-    state.SkipWithError("the tool did not start");
-    return;
-  }
+  if (!startSim(state, sim, true)) return;
+  Tool tool(state, sim.ptyPath());
+  if (!tool.ok()) return;
   SetCtrlVal(pHandle, PANEL_BINSWStripZoom, 1);
   SetCtrlAttribute(pHandle, PANEL_GRAPHVideo, ATTR_VISIBLE, 0);
   SetCtrlAttribute(pHandle, PANEL_STRIPRaw, ATTR_VISIBLE, 1);
@@ -239,9 +226,9 @@ void BM_DrawPerReply(benchmark::State& state) {
   int k = 20;
   std::vector<double> each;
   for (auto _ : state) {
-    const double c0 = threadCpuSeconds();
+    const double c0 = cpuSeconds(RUSAGE_THREAD);
     showAndPaint(showReply, paintAll, k++);
-    const double c = threadCpuSeconds() - c0;
+    const double c = cpuSeconds(RUSAGE_THREAD) - c0;
     each.push_back(c);
     state.SetIterationTime(c);
   }

@@ -27,20 +27,13 @@ class Calibration : public ToolFixture {
     sensor->setObjectFrozen(true);
     sensor->clearReceived();
   }
-  int value(int panel, int control) {
-    int v = -1;
-    GetCtrlVal(panel, control, &v);
-    return v;
-  }
+  int value(int panel, int control) { return CtrlValue(panel, control, -1); }
   double number(int control) {
     double v = NAN;
     GetCtrlVal(pCalib, control, &v);
     return v;
   }
-  void changeBox(int box, int v) {
-    SetCtrlVal(pCalib, box, v);
-    SimulateCtrlEvent(pCalib, box, EVENT_VAL_CHANGED);
-  }
+  void changeBox(int box, int v) { Change(pCalib, box, v); }
   void commit(int control) { SimulateCtrlEvent(pCalib, control, EVENT_COMMIT); }
   void dim(int control, int d) { SetCtrlAttribute(pCalib, control, ATTR_DIMMED, d); }
   // The page as a calibration leaves it once it has ended.

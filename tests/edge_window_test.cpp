@@ -8,7 +8,6 @@
 #include "monitor/edge_window.h"
 #include "platform/ui.h"
 #include "platform/ui_test_hooks.h"
-#include "tests/support/monitor_helpers.h"
 #include "tests/support/tool_fixture.h"
 
 namespace {

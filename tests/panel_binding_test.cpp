@@ -109,16 +109,6 @@ class PanelBinding : public ToolFixture {
     ccdsubpixel = 2000;
     ccdvirtpixel = 1024;
   }
-  static unsigned short ctrl(int panel, int control) {
-    unsigned short v = 0;
-    GetCtrlVal(panel, control, &v);
-    return v;
-  }
-  static float ctrlF(int panel, int control) {
-    float v = 0;
-    GetCtrlVal(panel, control, &v);
-    return v;
-  }
 };
 
 TEST_F(PanelBinding, RefreshChecksShowsAndDrawsTheWindow) {
@@ -155,9 +145,9 @@ TEST_F(PanelBinding, RefreshChecksShowsAndDrawsTheWindow) {
       {pPara1, PARA1_RINGSetting12, 12}, {pPara2, PARA2_NUMLaserPower, 3},
       {pPara2, PARA2_BINSWGain, 15},     {pPara2, PARA2_SLIDEVideoThreshold, 4},
       {pPara2, PARA2_BINSWThresholdSource, 17}};
-  for (const Shown& s : shown) EXPECT_EQ(ctrl(s.panel, s.control), parameter[s.word]) << "word " << s.word;
-  EXPECT_FLOAT_EQ(ctrlF(pCalib, CALIB_NUMSlope), 1.0f);
-  EXPECT_FLOAT_EQ(ctrlF(pCalib, CALIB_NUMOffset), -100.0f);
+  for (const Shown& s : shown) EXPECT_EQ(CtrlValue<unsigned short>(s.panel, s.control), parameter[s.word]) << "word " << s.word;
+  EXPECT_FLOAT_EQ(CtrlValue<float>(pCalib, CALIB_NUMSlope), 1.0f);
+  EXPECT_FLOAT_EQ(CtrlValue<float>(pCalib, CALIB_NUMOffset), -100.0f);
   for (uint16_t v : thdArray) ASSERT_EQ(v, 102);
 
   const QCPRange x = CtrlPlot(pHandle, PANEL_GRAPHBar)->xAxis->range();
@@ -205,7 +195,7 @@ TEST_F(PanelBinding, ReadTakesTheControlsUncheckedAndScalesSlopeAndOffset) {
   for (int i = 18; i <= 28; ++i) EXPECT_EQ(parameter[i], 4000 + i);
 
   SetPanelValues();  // the offset word 29999 comes back as -1
-  EXPECT_FLOAT_EQ(ctrlF(pCalib, CALIB_NUMOffset), -1.0f);
+  EXPECT_FLOAT_EQ(CtrlValue<float>(pCalib, CALIB_NUMOffset), -1.0f);
 
   // CCD type 104 halves the slope scale both ways.
   ccdtype = 104;
@@ -214,7 +204,7 @@ TEST_F(PanelBinding, ReadTakesTheControlsUncheckedAndScalesSlopeAndOffset) {
   EXPECT_EQ(GetSlope(), 640u);
   SetSlope(1280);
   SetPanelValues();
-  EXPECT_FLOAT_EQ(ctrlF(pCalib, CALIB_NUMSlope), 2.5f);
+  EXPECT_FLOAT_EQ(CtrlValue<float>(pCalib, CALIB_NUMSlope), 2.5f);
 }
 
 TEST_F(PanelBinding, NegativeOffsetSumIsResetByTheNextRefresh) {
@@ -223,7 +213,7 @@ TEST_F(PanelBinding, NegativeOffsetSumIsResetByTheNextRefresh) {
   EXPECT_EQ(GetOffset(), 0xFFFFFFFFu);  // two's complement of -1
   SetPanelValues();
   EXPECT_EQ(GetOffset(), 30000u);
-  EXPECT_FLOAT_EQ(ctrlF(pCalib, CALIB_NUMOffset), 0.0f);
+  EXPECT_FLOAT_EQ(CtrlValue<float>(pCalib, CALIB_NUMOffset), 0.0f);
 }
 
 // Whether one of the video graph's curves holds exactly these 256 values.

@@ -147,10 +147,7 @@ class ParaFile : public ToolFixture {
     EXPECT_EQ(PendingPopupAnswers(), 0) << "a dialog that should have been asked was not";
     ToolFixture::TearDown();
   }
-  void choose(int radio) {
-    SetCtrlVal(pHandle, radio, 1);
-    SimulateCtrlEvent(pHandle, radio, EVENT_VAL_CHANGED);
-  }
+  void choose(int radio) { Change(pHandle, radio, 1); }
   TempDir dir;
 };
 

@@ -33,37 +33,17 @@ std::vector<uint16_t> Page(int page) {
   return words;
 }
 std::vector<uint16_t> Words(const uint16_t* w) { return std::vector<uint16_t>(w, w + 15); }
-unsigned short Ctrl(int panel, int control) {
-  unsigned short v = 0;
-  GetCtrlVal(panel, control, &v);
-  return v;
-}
-float CtrlF(int panel, int control) {
-  float v = 0;
-  GetCtrlVal(panel, control, &v);
-  return v;
-}
 
 class Transfer : public ToolFixture {
  protected:
   // The sensor holds known RAM and EEPROM pages before the tool starts.
-  void SetUp() override {
-    sensor = std::make_unique<sim::VirtualSensor>(sensorOptions());
-    ASSERT_TRUE(sensor->start());
+  void prepareSensor() override {
     sensor->setRamPage(0, kRam0);
     sensor->setRamPage(1, kRam1);
     sensor->setEepromPage(0, kEe0);
     sensor->setEepromPage(1, kEe1);
-    StartOptions options;
-    options.ports = {sensor->slavePath()};
-    options.layoutFile = LayoutPath();
-    startResult = StartTool(options);
-    ASSERT_EQ(startResult, 0);
   }
-  void choose(int radio) {
-    SetCtrlVal(pHandle, radio, 1);
-    SimulateCtrlEvent(pHandle, radio, EVENT_VAL_CHANGED);
-  }
+  void choose(int radio) { Change(pHandle, radio, 1); }
   // The page requests among the frames the sensor received (order codes 1 to 4).
   std::vector<sim::ReceivedFrame> pageFrames() const {
     std::vector<sim::ReceivedFrame> out;
@@ -83,16 +63,16 @@ class Transfer : public ToolFixture {
 TEST_F(Transfer, StartUpShowsTheSensorsRamPagesAndEndsWithTheFirmwareText) {
   EXPECT_EQ(Page(0), Words(kRam0));
   EXPECT_EQ(Page(1), Words(kRam1));
-  EXPECT_EQ(Ctrl(pPara2, PARA2_NUMLaserPower), 600);
-  EXPECT_EQ(Ctrl(pPara2, PARA2_SLIDEVideoThreshold), 40);
-  EXPECT_EQ(Ctrl(pPara1, PARA1_RINGMode), 2);
-  EXPECT_EQ(Ctrl(pPara1, PARA1_NEDITTolerance), 33);
-  EXPECT_EQ(Ctrl(pPara1, PARA1_NUMSetting11), 321);
-  EXPECT_EQ(Ctrl(pPara1, PARA1_RINGAnalogMode), 3);
-  EXPECT_EQ(Ctrl(pHandle, PANEL_NEDITEdgeLeft), 11);
-  EXPECT_EQ(Ctrl(pHandle, PANEL_NEDITEdgeRight), 900);
-  EXPECT_FLOAT_EQ(CtrlF(pCalib, CALIB_NUMSlope), 1.5f);
-  EXPECT_FLOAT_EQ(CtrlF(pCalib, CALIB_NUMOffset), -50.0f);
+  EXPECT_EQ(CtrlValue<unsigned short>(pPara2, PARA2_NUMLaserPower), 600);
+  EXPECT_EQ(CtrlValue<unsigned short>(pPara2, PARA2_SLIDEVideoThreshold), 40);
+  EXPECT_EQ(CtrlValue<unsigned short>(pPara1, PARA1_RINGMode), 2);
+  EXPECT_EQ(CtrlValue<unsigned short>(pPara1, PARA1_NEDITTolerance), 33);
+  EXPECT_EQ(CtrlValue<unsigned short>(pPara1, PARA1_NUMSetting11), 321);
+  EXPECT_EQ(CtrlValue<unsigned short>(pPara1, PARA1_RINGAnalogMode), 3);
+  EXPECT_EQ(CtrlValue<unsigned short>(pHandle, PANEL_NEDITEdgeLeft), 11);
+  EXPECT_EQ(CtrlValue<unsigned short>(pHandle, PANEL_NEDITEdgeRight), 900);
+  EXPECT_FLOAT_EQ(CtrlValue<float>(pCalib, CALIB_NUMSlope), 1.5f);
+  EXPECT_FLOAT_EQ(CtrlValue<float>(pCalib, CALIB_NUMOffset), -50.0f);
   EXPECT_EQ(StatusLine(), sensor->identity().firmwareText);
 
   const std::vector<sim::ReceivedFrame> frames = pageFrames();
@@ -116,8 +96,8 @@ TEST_F(Transfer, GetFromRamReadsBothPagesAndRefreshesThePanels) {
   expectRequest(frames[1], 2, 1, Words(kRam1));
   EXPECT_EQ(Page(0), Words(kEe0));
   EXPECT_EQ(Page(1), Words(kEe1));
-  EXPECT_EQ(Ctrl(pPara2, PARA2_NUMLaserPower), 300);
-  EXPECT_FLOAT_EQ(CtrlF(pCalib, CALIB_NUMSlope), 2.0f);
+  EXPECT_EQ(CtrlValue<unsigned short>(pPara2, PARA2_NUMLaserPower), 300);
+  EXPECT_FLOAT_EQ(CtrlValue<float>(pCalib, CALIB_NUMSlope), 2.0f);
   EXPECT_EQ(StatusLine(), "Parameter-frame received! - Line Ok!");
 }
 
@@ -131,7 +111,7 @@ TEST_F(Transfer, GetFromEepromUsesOrderCode4) {
   expectRequest(frames[1], 4, 1, Words(kRam1));
   EXPECT_EQ(Page(0), Words(kEe0));
   EXPECT_EQ(Page(1), Words(kEe1));
-  EXPECT_EQ(Ctrl(pHandle, PANEL_NEDITEdgeRight), 1000);
+  EXPECT_EQ(CtrlValue<unsigned short>(pHandle, PANEL_NEDITEdgeRight), 1000);
 }
 
 TEST_F(Transfer, SendToRamWritesWhatThePanelsShow) {
@@ -179,7 +159,7 @@ TEST_F(Transfer, SendToEepromSurvivesAGetFromEeprom) {
   SetCtrlVal(pPara1, PARA1_NUMSetting11, 5);
   Click(pHandle, PANEL_BTNGet);
   EXPECT_EQ(Page(0), first);
-  EXPECT_EQ(Ctrl(pPara1, PARA1_NUMSetting11), 1000);
+  EXPECT_EQ(CtrlValue<unsigned short>(pPara1, PARA1_NUMSetting11), 1000);
 }
 
 // Both page reads time out; the block keeps its words and the panels are refreshed from it,
@@ -193,7 +173,7 @@ TEST_F(Transfer, GetWithoutReplyTimesOutAndRefreshesFromTheUnchangedBlock) {
   EXPECT_EQ(StatusLine(), "Timeout-RS-232...");
   EXPECT_EQ(Page(0), Words(kRam0));
   EXPECT_EQ(Page(1), Words(kRam1));
-  EXPECT_EQ(Ctrl(pPara2, PARA2_NUMLaserPower), 600);
+  EXPECT_EQ(CtrlValue<unsigned short>(pPara2, PARA2_NUMLaserPower), 600);
   const std::vector<sim::ReceivedFrame> frames = pageFrames();
   ASSERT_EQ(frames.size(), 2u);  // page 1 is still asked for after page 0 timed out
   EXPECT_EQ(frames[1].sub, 1);
@@ -229,9 +209,9 @@ TEST_F(Transfer, RadioButtonsKeepExactlyOneTarget) {
     SetCtrlVal(pHandle, c.control, c.value);
     SimulateCtrlEvent(pHandle, c.control, c.event);
     EXPECT_EQ(target, c.target);
-    EXPECT_EQ(Ctrl(pHandle, PANEL_RBTRam), c.ram);
-    EXPECT_EQ(Ctrl(pHandle, PANEL_RBTEeprom), c.eeprom);
-    EXPECT_EQ(Ctrl(pHandle, PANEL_RBTFile), c.file);
+    EXPECT_EQ(CtrlValue<unsigned short>(pHandle, PANEL_RBTRam), c.ram);
+    EXPECT_EQ(CtrlValue<unsigned short>(pHandle, PANEL_RBTEeprom), c.eeprom);
+    EXPECT_EQ(CtrlValue<unsigned short>(pHandle, PANEL_RBTFile), c.file);
   }
 }
 

@@ -36,6 +36,7 @@ void Click(int panel, int control) {
 void ToolFixture::SetUp() {
   sensor = std::make_unique<sim::VirtualSensor>(sensorOptions());
   ASSERT_TRUE(sensor->start());
+  prepareSensor();
   StartOptions options;
   options.ports = {sensor->slavePath()};
   options.layoutFile = LayoutPath();

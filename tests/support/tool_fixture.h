@@ -6,6 +6,8 @@
 #include <memory>
 #include <string>
 
+#include "platform/ui.h"
+#include "platform/ui_test_hooks.h"
 #include "sim/virtual_sensor.h"
 
 // Path of the layout file in the source tree.
@@ -19,10 +21,25 @@ void PumpFor(double seconds);
 std::string StatusLine();
 // A user's click on a button: the press, then the commit.
 void Click(int panel, int control);
+// A user's change of a control: the new value, then the event it raises.
+template <class T>
+void Change(int panel, int control, T value, int event = EVENT_VAL_CHANGED) {
+  SetCtrlVal(panel, control, value);
+  SimulateCtrlEvent(panel, control, event);
+}
+// The value a control holds, read as T; `initial` when it cannot be read.
+template <class T>
+T CtrlValue(int panel, int control, T initial = T()) {
+  T v = initial;
+  GetCtrlVal(panel, control, &v);
+  return v;
+}
 
 class ToolFixture : public ::testing::Test {
  protected:
   // Scenario and pacing of the sensor; override in a derived fixture before SetUp.
+  // Sets the sensor up after it started and before the tool starts (pages, faults).
+  virtual void prepareSensor() {}
   virtual sim::Options sensorOptions() const {
     sim::Options o;
     o.paced = false;
