@@ -1,9 +1,13 @@
 // The one table that binds each control to its callback.
+#include <algorithm>
+#include <cstdint>
+
 #include "app/controls.h"
 #include "app/globals.h"
 #include "app/page_switch.h"
 #include "calibration/calib_fit.h"
 #include "calibration/calib_mode.h"
+#include "link/exchange.h"
 #include "link/port_setup.h"
 #include "monitor/edge_window.h"
 #include "monitor/run_loop.h"
@@ -14,43 +18,46 @@
 
 namespace {
 
+// `exchange`: the control starts an exchange with the sensor (or a loop of them), so its
+// presses are held while another sequence of exchanges runs (see dispatch).
 struct Binding {
   int resource;
   int control;
   CtrlCallbackPtr callback;
+  bool exchange = false;
 };
 
 const Binding kBindings[] = {
-    {PANEL, PANEL_DropDCom, CC_DropDCom},
+    {PANEL, PANEL_DropDCom, CC_DropDCom, true},
     {PANEL, PANEL_RBTRam, CC_RBTRam},
     {PANEL, PANEL_RBTEeprom, CC_RBTEeprom},
     {PANEL, PANEL_RBTFile, CC_RBTFile},
-    {PANEL, PANEL_BTNGet, CC_BTNGet},
-    {PANEL, PANEL_BTNSend, CC_BTNSend},
-    {PANEL, PANEL_BTNRun, CC_BTNRun},
-    {PANEL, PANEL_BTNVideo, CC_BTNVideo},
+    {PANEL, PANEL_BTNGet, CC_BTNGet, true},
+    {PANEL, PANEL_BTNSend, CC_BTNSend, true},
+    {PANEL, PANEL_BTNRun, CC_BTNRun, true},
+    {PANEL, PANEL_BTNVideo, CC_BTNVideo, true},
     {PANEL, PANEL_BTNStop, CC_BTNStop},
     {PANEL, PANEL_NEDITEdgeLeft, CC_NEDITEdgeLeft},
     {PANEL, PANEL_NEDITEdgeRight, CC_NEDITEdgeRight},
     {PANEL, PANEL_TOGGBTN_Para1, CC_TOGGBTN_Para1},
     {PANEL, PANEL_TOGGBTN_Para2, CC_TOGGBTN_Para2},
     {PANEL, PANEL_TOGGBTN_Calib, CC_TOGGBTN_Calib},
-    {PANEL, PANEL_ButtonTeach, CC_ButtonTeach},
+    {PANEL, PANEL_ButtonTeach, CC_ButtonTeach, true},
     {PARA1, PARA1_NEDITTolerance, CC_NEDITTolerance},
     {PARA2, PARA2_SLIDEVideoThreshold, CC_SLIDEVideoThreshold},
-    {PARA2, PARA2_CBTNAutoPower, CC_CBTNAutoPower},
-    {PARA2, PARA2_CBTNAutoTrackThreshold, CC_CBTNAutoTrackThreshold},
-    {PARA2, PARA2_BTNExitAutoTrack, CC_BTNExitAutoTrack},
-    {PARA2, PARA2_CBTNSaveThreshold, CC_CBTNSaveThreshold},
-    {PARA2, PARA2_CBTNGetThreshold, CC_CBTNGetThreshold},
-    {CALIB, CALIB_CheckStep1, CC_CheckStep1},
-    {CALIB, CALIB_CheckStep2, CC_CheckStep2},
+    {PARA2, PARA2_CBTNAutoPower, CC_CBTNAutoPower, true},
+    {PARA2, PARA2_CBTNAutoTrackThreshold, CC_CBTNAutoTrackThreshold, true},
+    {PARA2, PARA2_BTNExitAutoTrack, CC_BTNExitAutoTrack, true},
+    {PARA2, PARA2_CBTNSaveThreshold, CC_CBTNSaveThreshold, true},
+    {PARA2, PARA2_CBTNGetThreshold, CC_CBTNGetThreshold, true},
+    {CALIB, CALIB_CheckStep1, CC_CheckStep1, true},
+    {CALIB, CALIB_CheckStep2, CC_CheckStep2, true},
     {CALIB, CALIB_ButtonAcceptObject1, CC_ButtonAcceptObject1},
     {CALIB, CALIB_ButtonAcceptObject2, CC_ButtonAcceptObject2},
     {CALIB, CALIB_ButtonDoFit, CC_ButtonDoFit},
-    {CALIB, CALIB_ButtonSaveCalValues, CC_ButtonSaveCalValues},
-    {CALIB, CALIB_ButtonDiscardCalibration, CC_DiscardCalibration},
-    {CALIB, CALIB_ButtonReset, CC_ButtonReset},
+    {CALIB, CALIB_ButtonSaveCalValues, CC_ButtonSaveCalValues, true},
+    {CALIB, CALIB_ButtonDiscardCalibration, CC_DiscardCalibration, true},
+    {CALIB, CALIB_ButtonReset, CC_ButtonReset, true},
 };
 
 int handleOf(int resource) {
@@ -62,9 +69,56 @@ int handleOf(int resource) {
   }
 }
 
+// Presses held while a sequence of exchanges (a Get, a Send, the start-up, a command) runs:
+// run after it, in the order they came. A Get pressed during a Send would otherwise put its
+// frames between the Send's, and the replies would land in the wrong place.
+struct HeldPress {
+  int panel, control, event, eventData1, eventData2;
+  intptr_t binding;
+};
+constexpr int kMaxHeld = 16;
+HeldPress g_held[kMaxHeld];
+int g_heldCount = 0;
+bool g_replayPosted = false;
+
+int dispatch(int panel, int control, int event, void* callbackData, int eventData1,
+             int eventData2) {
+  const intptr_t index = reinterpret_cast<intptr_t>(callbackData);
+  const Binding& b = kBindings[index];
+  // A left press only asks a loop to stop (Stop, the stored-threshold button): never held.
+  if (b.exchange && event != EVENT_LEFT_CLICK && LinkBusy()) {
+    if (g_heldCount < kMaxHeld)
+      g_held[g_heldCount++] = HeldPress{panel, control, event, eventData1, eventData2, index};
+    return 0;
+  }
+  return b.callback(panel, control, event, nullptr, eventData1, eventData2);
+}
+
+void replayHeld() {
+  g_replayPosted = false;
+  while (g_heldCount > 0 && !LinkBusy()) {
+    const HeldPress p = g_held[0];
+    std::copy(g_held + 1, g_held + g_heldCount, g_held);
+    --g_heldCount;
+    dispatch(p.panel, p.control, p.event, reinterpret_cast<void*>(p.binding), p.eventData1,
+             p.eventData2);
+  }
+}
+
+void onLinkIdle() {
+  if (g_heldCount == 0 || g_replayPosted) return;
+  g_replayPosted = true;
+  PostDeferredCall(replayHeld);
+}
+
 }  // namespace
 
 void InstallCallbacks() {
-  for (const Binding& b : kBindings)
-    InstallCtrlCallback(handleOf(b.resource), b.control, b.callback, nullptr);
+  g_heldCount = 0;
+  g_replayPosted = false;
+  SetLinkIdleHook(onLinkIdle);
+  const intptr_t count = sizeof kBindings / sizeof kBindings[0];
+  for (intptr_t i = 0; i < count; ++i)
+    InstallCtrlCallback(handleOf(kBindings[i].resource), kBindings[i].control, dispatch,
+                        reinterpret_cast<void*>(i));
 }

@@ -62,3 +62,14 @@ void SetStatus(const char* text) {
   std::strncpy(szStatus, text, kTextLen);
   szStatus[kTextLen] = 0;
 }
+
+namespace {
+unsigned g_stopRequests = 0;
+}  // namespace
+
+void RequestStop() {
+  ++g_stopRequests;
+  stop_flag = 1;
+}
+
+unsigned StopRequests() { return g_stopRequests; }

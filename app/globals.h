@@ -80,5 +80,10 @@ void SetSlope(uint32_t value);
 uint32_t GetOffset();
 void SetOffset(uint32_t value);
 
+// Asks a running polling loop to end (stop_flag 1) and counts the request: a loop that sets
+// stop_flag to 0 after its first request still sees a stop asked for meanwhile.
+void RequestStop();
+unsigned StopRequests();
+
 // Puts a text into szStatus, cut to its 72 characters.
 void SetStatus(const char* text);

@@ -8,6 +8,7 @@
 #include "link/exchange.h"
 #include "link/port_setup.h"
 #include "params/panel_binding.h"
+#include "params/transfer.h"
 #include "platform/serial.h"
 #include "platform/signals.h"
 #include "platform/timing.h"
@@ -50,6 +51,7 @@ void InitVars() {
   parameter[2] = 0;
 
   target = RAM;
+  ForgetPageSources();
   rx_flag = 0;
   dynpow = 0;
   stop_flag = 1;
@@ -109,6 +111,7 @@ int StartTool(const StartOptions& options) {
   CloseOnTerminationSignals(pHandle);
 
   SetComPortList(options.ports);
+  ResetLink();
   InitVars();
   fillPortSelector(options.ports);
   InitRS232(com);
@@ -141,7 +144,9 @@ int RunTool(const StartOptions& options) {
 int CC_PANEL(int /*panel*/, int event, void* /*callbackData*/, int /*eventData1*/,
              int /*eventData2*/) {
   if (event != EVENT_CLOSE) return 0;
-  stop_flag = 1;
+  RequestStop();
+  // Every wait still on the stack returns at once, so the tool ends whatever it was doing.
+  AbortLink();
   Delay(0.2);
   CloseCom(com);
   QuitUserInterface(0);

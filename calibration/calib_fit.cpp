@@ -90,11 +90,11 @@ ORVEX_CALLBACK(CC_ButtonSaveCalValues) {
   // The tool keeps the new line even before the sensor confirms it.
   SetSlope(slopeValue);
   SetOffset(offsetValue);
-  pp[0] = 0;
-  pp[1] = static_cast<uint16_t>(slopeValue);
-  pp[2] = static_cast<uint16_t>(offsetValue);
-
-  if (SendCommandOrder(12, 2) == 1) {
+  // Word 0 = 0, then the low halves of slope and offset; the payload is filled only once a
+  // loop's request still on the line has been answered, so its reply cannot overwrite it.
+  const uint16_t words[3] = {0, static_cast<uint16_t>(slopeValue),
+                             static_cast<uint16_t>(offsetValue)};
+  if (SendCommandOrder(12, 2, words, 3) == 1) {
     // The reply holds the line the sensor now uses, one word earlier than the request.
     ShowStatusText("New Calibration values in activated in RAM!");
     TakeCalibrationInUse();

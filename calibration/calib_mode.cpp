@@ -111,7 +111,7 @@ void EndCalibrationSteps(int stepBoxesDimmed) {
 ORVEX_CALLBACK(CC_DiscardCalibration) {
   (void)panel, (void)control, (void)callbackData, (void)eventData1, (void)eventData2;
   if (event != EVENT_COMMIT) return 0;
-  stop_flag = 1;  // the loop of the calibration ends after its current pass
+  RequestStop();  // the loop of the calibration ends after its current pass
   if (SendCommandOrder(12, 0) == 1) {
     ShowStatusText("Calibration stopped successfully!");
     TakeCalibrationInUse();

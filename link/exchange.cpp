@@ -1,5 +1,8 @@
 #include "link/exchange.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "app/controls.h"
 #include "app/globals.h"
 #include "link/frame_codec.h"
@@ -7,73 +10,236 @@
 #include "platform/timing.h"
 #include "platform/ui.h"
 
+namespace {
+
+// A plain reply (firmware text, data block) has no frame around it: it is complete when its
+// count has arrived and the line has then been quiet for a few byte times, so that a reply
+// with stray bytes in front is seen as too long instead of being taken shifted. At 19200
+// baud a byte takes 0.52 ms.
+constexpr double kQuietGap = 0.003;
+
+int g_port = 1;
+// Bytes received for the request in flight.
+uint8_t g_rx[kBufBytes];
+int g_rxLength = 0;
+double g_lastByteAt = 0.0;
+long long g_passedOver = 0;  // bytes that answered no request
+
+PendingReply* g_inFlight = nullptr;
+int g_sequences = 0;
+void (*g_idleHook)() = nullptr;
+bool g_aborting = false;
+double g_timeoutScale = 1.0;
+
+void finish(PendingReply& p, LinkResult result) {
+  p.done = true;
+  p.inFlight = false;
+  p.result = result;
+  if (g_inFlight == &p) g_inFlight = nullptr;
+  g_rxLength = 0;
+}
+
+// Takes what the port holds. Bytes that answer no request are noise and go.
+void pullBytes() {
+  int waiting = GetInQLen(g_port);
+  while (waiting > 0) {
+    if (!g_inFlight || g_rxLength == kBufBytes) {
+      // Nothing asked for them, or far more than any reply: drop what is there.
+      char sink[256];
+      const int n = ComRd(g_port, sink, std::min<int>(waiting, sizeof sink));
+      if (n <= 0) return;
+      g_passedOver += n;
+      if (g_rxLength == kBufBytes && g_inFlight) g_lastByteAt = Timer();
+    } else {
+      const int n = ComRd(g_port, reinterpret_cast<char*>(g_rx + g_rxLength),
+                          std::min(waiting, kBufBytes - g_rxLength));
+      if (n <= 0) return;
+      g_rxLength += n;
+      g_lastByteAt = Timer();
+    }
+    waiting = GetInQLen(g_port);
+  }
+}
+
+// Decides the request in flight: its reply complete, a foreign sync word, too long, or late.
+void settle() {
+  PendingReply* p = g_inFlight;
+  if (!p) return;
+  if (g_aborting) {
+    finish(*p, LinkResult::Aborted);
+    return;
+  }
+  if (p->rawBytes == 0) {
+    const frame::ScanResult scan = frame::FindReply(g_rx, g_rxLength, p->order, p->sub);
+    if (scan.status != frame::ReplyScan::NeedMore) {
+      std::memcpy(p->bytes, g_rx + scan.start, frame::kFrameBytes);
+      p->length = frame::kFrameBytes;
+      finish(*p, scan.status == frame::ReplyScan::Found ? LinkResult::Ok : LinkResult::BadSync);
+      return;
+    }
+  } else if (g_rxLength >= p->rawBytes) {
+    if (Timer() - g_lastByteAt >= kQuietGap) {
+      p->length = g_rxLength;
+      std::memcpy(p->bytes, g_rx, static_cast<size_t>(g_rxLength));
+      finish(*p, g_rxLength == p->rawBytes ? LinkResult::Ok : LinkResult::WrongLength);
+      return;
+    }
+    WakeUpAfter(kQuietGap);
+  }
+  if (Timer() - p->sentAt > ScaledTimeout(p->timeout)) {
+    p->length = g_rxLength;
+    std::memcpy(p->bytes, g_rx, static_cast<size_t>(g_rxLength));
+    finish(*p, LinkResult::Timeout);
+  }
+}
+
+void serviceLine() {
+  pullBytes();
+  settle();
+}
+
+}  // namespace
+
+PendingReply::~PendingReply() {
+  if (g_inFlight == this) {
+    g_inFlight = nullptr;
+    g_rxLength = 0;
+  }
+}
+
 void FillTxBuf(uint16_t order, uint16_t sub, const uint16_t* payload) {
   frame::EncodeRequest(szWriteBuf, order, sub, payload);
 }
 
-int WriteTxBuf(int port) {
-  nBytesW = ComWrt(port, reinterpret_cast<const char*>(szWriteBuf), frame::kFrameBytes);
+int WriteTxBuf() {
+  nBytesW = ComWrt(g_port, reinterpret_cast<const char*>(szWriteBuf), frame::kFrameBytes);
   return nBytesW;
 }
 
 int GetRxBuf() { return frame::DecodeReply(szReadBuf, pp); }
 
 void RX_Receive_Function(int /*port*/, int eventBits, void* /*callbackData*/) {
-  // The handler is also called for the event character and an empty output queue; only a
-  // full frame waiting matters here.
+  // Also called for the event character and an empty output queue; only bytes matter here.
   if (!(eventBits & LWRS_RXFLAG)) return;
-  ComRd(com, reinterpret_cast<char*>(szReadBuf), frame::kFrameBytes);
-  graph_flag = GetRxBuf();
-  rx_flag = 1;
-  // A reply is exactly one frame: whatever came with it is noise and goes.
-  FlushInQ(com);
+  serviceLine();
 }
-
-namespace {
-bool g_frameHandlerOn = false;
-}  // namespace
 
 void InstallFrameHandler(int port) {
+  g_port = port;
   InstallComCallback(port, eventMask, frame::kFrameBytes, syncChar, RX_Receive_Function, nullptr);
-  g_frameHandlerOn = true;
 }
 
-void RemoveFrameHandler() {
-  InstallComCallback(com, 0, frame::kFrameBytes, syncChar, nullptr, nullptr);
-  g_frameHandlerOn = false;
+long long BytesPassedOver() { return g_passedOver; }
+
+uint16_t OrderInFlight() { return g_inFlight ? g_inFlight->order : 0; }
+
+void PumpEvents() {
+  ProcessSystemEvents();
+  serviceLine();
 }
 
-bool FrameHandlerInstalled() { return g_frameHandlerOn; }
+void WaitLineFree() {
+  while (g_inFlight) PumpEvents();
+}
 
-int WaitRxFull() {
-  const double start = Timer();
-  for (;;) {
-    ProcessSystemEvents();
-    if (Timer() - start > TIMEOUT) {
-      SetStatus("Timeout-RS-232...");
-      return 0;
+bool BeginRequest(const Request& request, PendingReply& pending) {
+  WaitLineFree();
+  const uint16_t order = frame::Code(request.order);
+  pending.order = order;
+  pending.sub = request.matchPage ? request.sub : -1;
+  pending.rawBytes = std::min(request.rawBytes, kBufBytes);
+  pending.timeout = request.timeout;
+  pending.done = false;
+  pending.length = 0;
+  if (g_aborting) {
+    finish(pending, LinkResult::Aborted);
+    return false;
+  }
+  // Whatever is still on the line belongs to no request: it goes before the new one.
+  FlushInQ(g_port);
+  FlushOutQ(g_port);
+  g_rxLength = 0;
+  parameter[1] = order;
+  parameter[2] = request.sub;
+  FillTxBuf(order, request.sub, request.payload);
+  rx_flag = 0;
+  pending.sentAt = Timer();
+  pending.inFlight = true;
+  g_inFlight = &pending;
+  const bool whole = WriteTxBuf() == frame::kFrameBytes;
+  if (request.waitingText && (whole || !request.textOnlyWhenWritten)) ShowText(request.waitingText);
+  return whole;
+}
+
+LinkResult TakeReply(PendingReply& pending) {
+  if (!pending.done) return LinkResult::Timeout;
+  const int kept = std::min(pending.length, kBufBytes);
+  if (pending.rawBytes == 0) {
+    if (pending.result == LinkResult::Ok || pending.result == LinkResult::BadSync)
+      std::memcpy(szReadBuf, pending.bytes, frame::kFrameBytes);
+    if (pending.result == LinkResult::Ok) {
+      graph_flag = GetRxBuf();
+      rx_flag = 1;
     }
-    if (rx_flag != 0) return 1;
+  } else {
+    std::memcpy(szReadBuf, pending.bytes, static_cast<size_t>(kept));
+    nBytesR = pending.length;
+  }
+  return pending.result;
+}
+
+LinkResult Exchange(const Request& request) {
+  PendingReply pending;
+  BeginRequest(request, pending);
+  while (!pending.done) PumpEvents();
+  return TakeReply(pending);
+}
+
+void Pause(double seconds) {
+  const double end = Timer() + seconds;
+  while (!g_aborting && Timer() < end) {
+    WakeUpAfter(end - Timer());
+    PumpEvents();
   }
 }
 
-int ReadRawReply(int count, const char* timeoutText) {
-  const double start = Timer();
-  int n = 0;
-  for (;;) {
-    ProcessSystemEvents();
-    n = GetInQLen(com);  // negative for a vanished port: runs into the timeout
-    if (Timer() - start > TIMEOUT) {
-      SetStatus(timeoutText);
-      break;
-    }
-    if (n >= count) break;
+const char* FailureText(LinkResult result, const char* timeoutText) {
+  switch (result) {
+    case LinkResult::Ok: return nullptr;
+    case LinkResult::BadSync: return "read error - not sync byte 0xAA!";
+    case LinkResult::Aborted: return nullptr;
+    case LinkResult::WrongLength:
+    case LinkResult::Timeout: break;
   }
-  // Whatever arrived is taken off the line, also when it is not what was asked for.
-  const int toRead = n < 0 ? 0 : (n > kBufBytes ? kBufBytes : n);
-  nBytesR = toRead > 0 ? ComRd(com, reinterpret_cast<char*>(szReadBuf), toRead) : 0;
-  return n;
+  return timeoutText;
 }
+
+LinkSequence::LinkSequence() { ++g_sequences; }
+LinkSequence::~LinkSequence() {
+  if (--g_sequences == 0 && g_idleHook) g_idleHook();
+}
+bool LinkBusy() { return g_sequences > 0; }
+void SetLinkIdleHook(void (*hook)()) { g_idleHook = hook; }
+
+void AbortLink() {
+  g_aborting = true;
+  if (g_inFlight) finish(*g_inFlight, LinkResult::Aborted);
+}
+bool LinkAborted() { return g_aborting; }
+
+void ReleaseLine() {
+  if (g_inFlight) finish(*g_inFlight, LinkResult::Aborted);
+}
+
+void ResetLink() {
+  g_aborting = false;
+  g_inFlight = nullptr;
+  g_rxLength = 0;
+  g_sequences = 0;
+}
+
+void SetLinkTimeoutScale(double scale) { g_timeoutScale = scale > 0 ? scale : 1.0; }
+double ScaledTimeout(double seconds) { return seconds * g_timeoutScale; }
 
 void ShowStatus() { SetCtrlVal(pHandle, PANEL_TXTStatus, szStatus); }
 

@@ -39,4 +39,19 @@ int DecodeReply(const uint8_t in[kFrameBytes], uint16_t pp[16]) {
   return 0;
 }
 
+ScanResult FindReply(const uint8_t* bytes, int length, uint16_t order, int sub) {
+  if (length >= kFrameBytes && WordAt(bytes, 2) == order && WordAt(bytes, 0) != kReplySync &&
+      (sub < 0 || WordAt(bytes, 4) == sub))
+    return {ReplyScan::BadSync, 0};
+  for (int i = 0; i + 1 < length; ++i) {
+    if (bytes[i] != 0x00 || bytes[i + 1] != (kReplySync & 0xFF)) continue;
+    // A sync word: the order (and page) decide whether this is the reply or noise.
+    if (length - i < 6) break;
+    if (WordAt(bytes, i + 2) != order || (sub >= 0 && WordAt(bytes, i + 4) != sub)) continue;
+    if (length - i < kFrameBytes) break;
+    return {ReplyScan::Found, i};
+  }
+  return {ReplyScan::NeedMore, 0};
+}
+
 }  // namespace frame

@@ -1,13 +1,12 @@
 #include "link/identification.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "app/controls.h"
 #include "app/globals.h"
 #include "link/exchange.h"
 #include "link/identification_pure.h"
-#include "platform/serial.h"
-#include "platform/timing.h"
 #include "platform/ui.h"
 
 namespace {
@@ -55,14 +54,12 @@ void applyCcdType(const ident::HardwareInfo& hw) {
 
 int GetHARDWAREInfo() {
   YAXISMAX = 1024;
-  parameter[1] = 10;
-  parameter[2] = 0;
-  FillTxBuf(10, 0, pp);
-  FlushOutQ(com);
-  FlushInQ(com);
-  rx_flag = 0;
-  WriteTxBuf();
-  if (WaitRxFull() == 0) return 0;
+  // pp goes out as it stands: the sensor does not look at this payload.
+  const LinkResult result = Exchange(Request{frame::Order::Hardware});
+  if (result != LinkResult::Ok) {
+    if (const char* text = FailureText(result, "Timeout-RS-232...")) SetStatus(text);
+    return 0;
+  }
 
   // The fields are taken before the order code is looked at, as the sensor sent them.
   const ident::HardwareInfo hw = ident::ParseHardwareReply(szReadBuf);
@@ -83,19 +80,13 @@ int GetHARDWAREInfo() {
 }
 
 int GetVERSIONInfo() {
-  // The text is 72 raw bytes, not a frame: the frame handler must not take 36 of them.
-  RemoveFrameHandler();
-  FlushInQ(com);
-  FlushOutQ(com);
-  parameter[1] = 7;
-  parameter[2] = 0;
-  FillTxBuf(7, 0, pp);
-  WriteTxBuf();
-  ShowText("Waiting for firmware info ...");
-
-  const int n = ReadRawReply(kFirmwareBytes, "Timeout - reading firmware info!");
+  // The text is 72 plain bytes, not a frame.
+  Request request{frame::Order::Firmware};
+  request.rawBytes = kFirmwareBytes;
+  request.waitingText = "Waiting for firmware info ...";
+  const LinkResult result = Exchange(request);
   szVersion[0] = 0;
-  if (nBytesR == kFirmwareBytes) {
+  if (result == LinkResult::Ok) {
     if (pcbtype == 0) {
       ident::FirmwareTextFromWords(szReadBuf, szVersion);
       SetStatus(szVersion);
@@ -104,12 +95,16 @@ int GetVERSIONInfo() {
       ident::FirmwareTextFromBytes(szReadBuf, text);
       SetStatus(text);
     }
+  } else if (result == LinkResult::WrongLength) {
+    // Bytes in front of the text would shift it: none of it is shown.
+    char text[kTextLen + 1];
+    std::snprintf(text, sizeof text, "Firmware info refused: %d bytes instead of 72!", nBytesR);
+    SetStatus(text);
+  } else if (result == LinkResult::Timeout) {
+    SetStatus("Timeout - reading firmware info!");
   }
-
-  InstallFrameHandler();
-  FlushInQ(com);
-  FlushOutQ(com);
   rx_flag = 0;
   ShowStatus();
-  return n;
+  // The bytes that were waiting when the wait ended.
+  return result == LinkResult::Aborted ? 0 : nBytesR;
 }

@@ -119,15 +119,24 @@ CcdTypeRow LookUpCcdType(const HardwareInfo& hw) {
 bool IsAnalogBoard(uint16_t pcbtype) { return pcbtype == 100 || pcbtype == 101; }
 
 uint16_t BoardPixE(uint16_t basePixE, uint16_t pcbtype) {
-  return IsAnalogBoard(pcbtype) ? static_cast<uint16_t>(basePixE * 8) : basePixE;
+  // A last pixel above 8191 would wrap past zero: the window ends at the largest position.
+  if (!IsAnalogBoard(pcbtype)) return basePixE;
+  return basePixE > 0xFFFF / 8 ? uint16_t{0xFFFF} : static_cast<uint16_t>(basePixE * 8);
 }
+
+namespace {
+// A control code (C0, DEL, C1) would garble the status line: it shows as '?'.
+char printable(unsigned code) {
+  return code < 0x20 || (code >= 0x7F && code < 0xA0) || code > 0xFF ? '?' : static_cast<char>(code);
+}
+}  // namespace
 
 void FirmwareTextFromWords(const uint8_t bytes[72], char out[73]) {
   int n = 0;
   for (int k = 0; k < 36; ++k) {
     const uint16_t word = frame::WordAt(bytes, 2 * k);
     if (word == 0) break;
-    out[n++] = word > 255 ? '?' : static_cast<char>(word);
+    out[n++] = printable(word);
   }
   out[n] = 0;
 }
@@ -135,7 +144,7 @@ void FirmwareTextFromWords(const uint8_t bytes[72], char out[73]) {
 void FirmwareTextFromBytes(const uint8_t bytes[72], char out[73]) {
   int n = 0;
   while (n < 72 && bytes[n] != 0) {
-    out[n] = static_cast<char>(bytes[n]);
+    out[n] = printable(bytes[n]);
     ++n;
   }
   out[n] = 0;

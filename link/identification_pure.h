@@ -36,7 +36,7 @@ struct CcdTypeRow {
 CcdTypeRow LookUpCcdType(const HardwareInfo& hw);
 
 // Boards 100 and 101 drive an analog output; their pixel window end is eight times the
-// CCD line's (cut to 16 bits).
+// CCD line's (held at 65535 where that would not fit 16 bits).
 bool IsAnalogBoard(uint16_t pcbtype);
 uint16_t BoardPixE(uint16_t basePixE, uint16_t pcbtype);
 
@@ -45,7 +45,8 @@ uint16_t BoardPixE(uint16_t basePixE, uint16_t pcbtype);
 // the text, and a word above 255 stands for a character this 8-bit text cannot hold, so it
 // shows as '?' rather than as a byte that might happen to be a control code or a zero.
 void FirmwareTextFromWords(const uint8_t bytes[72], char out[73]);
-// Byte form: the bytes up to the first zero byte; all 72 when there is none.
+// Byte form: the bytes up to the first zero byte; all 72 when there is none. In both forms a
+// control code shows as '?'.
 void FirmwareTextFromBytes(const uint8_t bytes[72], char out[73]);
 
 }  // namespace ident

@@ -7,7 +7,6 @@
 #include "params/page_copy.h"
 #include "params/transfer.h"
 #include "platform/serial.h"
-#include "platform/timing.h"
 #include "platform/ui.h"
 #include "tracking/stored_threshold.h"
 
@@ -41,52 +40,60 @@ void InitRS232(int port) {
   SetCTSMode(port, 0);
   InstallFrameHandler(port);
 
+  // Presses that would start another exchange wait until the conversation is over.
+  LinkSequence busy;
   if (CheckComLine(port) != 1) {
     ShowStatus();
     return;
   }
-  // The start-up conversation: each step reports its own outcome as it goes, so the status
-  // line ends with the outcome of the last one (the firmware text after a good start).
-  Delay(0.1);
-  if (GetHARDWAREInfo() == 0) ShowStatusText("Error reading HARDWARE-info!");
-  Delay(0.1);
+  // The start-up conversation: each step reports its own outcome as it goes. The pauses
+  // handle events, so each text is on the screen before the next step starts.
+  Pause(0.1);
+  const bool identified = GetHARDWAREInfo() != 0;
+  if (!identified) ShowStatusText("Error reading HARDWARE-info!");
+  Pause(0.1);
   PushGET(RAM, 0);
-  Delay(0.1);
+  Pause(0.1);
   PushGET(RAM, 1);
-  Delay(0.1);
+  Pause(0.1);
   GetEEThreshold();
-  if (GetVERSIONInfo() < 72) SetStatus("Error reading firmware-info!");
+  if (LinkAborted()) return;
+  if (identified) {
+    if (GetVERSIONInfo() < 72) SetStatus("Error reading firmware-info!");
+  } else {
+    // Without the board type the firmware text cannot be read right; the failed
+    // identification is what the user must see at the end.
+    SetStatus("Error reading HARDWARE-info!");
+  }
   ShowStatus();
 }
 
-int CheckComLine(int port) {
-  parameter[1] = 5;
-  parameter[2] = 0;
+int CheckComLine(int /*port*/) {
+  WaitLineFree();
   CopyVarsToPP(0);
-  FillTxBuf(5, 0, pp);
-  FlushOutQ(port);
-  FlushInQ(port);
-  rx_flag = 0;
-  WriteTxBuf(port);
-
-  int result = 0;
-  if (WaitRxFull() == 1) {
+  const LinkResult result = Exchange(Request{frame::Order::LineCheck});
+  int good = 0;
+  if (result == LinkResult::Ok || result == LinkResult::BadSync) {
     pp[0] = static_cast<uint16_t>((szReadBuf[0] << 8) | szReadBuf[1]);
     if (pp[0] == 0x00AA) {
       SetStatus("Echo Check - Line Ok!");
-      result = 1;
+      good = 1;
     } else {
       SetStatus("read error - not sync byte 0xAA!");
     }
+  } else if (const char* text = FailureText(result, "Timeout-RS-232...")) {
+    SetStatus(text);
   }
   ShowStatus();
-  return result;
+  return good;
 }
 
 ORVEX_CALLBACK(CC_DropDCom) {
   (void)panel, (void)control, (void)callbackData, (void)eventData1, (void)eventData2;
   if (event != EVENT_COMMIT) return 0;
-  stop_flag = 1;
+  RequestStop();
+  // A loop's request still on the old port is given up; the loop ends at its next test.
+  ReleaseLine();
   CloseCom(com);
   GetCtrlVal(pHandle, PANEL_DropDCom, &com);
   ShowText("Init COM-Port ...");

@@ -4,9 +4,8 @@
 #include "app/globals.h"
 #include "link/exchange.h"
 #include "link/frame_codec.h"
+#include "params/panel_binding.h"
 #include "params/transfer.h"
-#include "platform/serial.h"
-#include "platform/timing.h"
 #include "platform/ui.h"
 
 namespace {
@@ -66,23 +65,19 @@ ORVEX_CALLBACK(CC_NEDITTolerance) {
 }
 
 // The sensor takes its current measured value as the new set point. Its answer is not looked
-// at: it only tells that the first page, which holds the set point, can be read back.
+// at: it only tells that the first page, which holds the set point, can be read back. The
+// panels then show the taught set point, so that the next Send does not put the old one back;
+// edits not yet sent are taken into the block first, so the refresh keeps them.
 ORVEX_CALLBACK(CC_ButtonTeach) {
   (void)panel, (void)control, (void)callbackData, (void)eventData1, (void)eventData2;
   if (event != EVENT_COMMIT) return 0;
-  FlushInQ(com);
-  FlushOutQ(com);
-  rx_flag = 0;
-  FillTxBuf(6, 0, pp);
-  WriteTxBuf();
-  ShowText("New setpoint value teached!");
-  const double start = Timer();
-  for (;;) {
-    if (rx_flag == 1) {
-      PushGET(RAM, 0);
-      return 0;
-    }
-    ProcessSystemEvents();
-    if (Timer() - start > kTeachWait) return 0;
-  }
+  LinkSequence busy;
+  Request request{frame::Order::Teach};
+  request.timeout = kTeachWait;
+  request.waitingText = "New setpoint value teached!";
+  if (Exchange(request) != LinkResult::Ok) return 0;
+  GetPanelValues();
+  PushGET(RAM, 0);
+  if (rx_flag == 1) SetPanelValues();
+  return 0;
 }

@@ -8,44 +8,29 @@
 #include "monitor/strip_chart.h"
 #include "params/page_copy.h"
 #include "params/transfer.h"
-#include "platform/serial.h"
 #include "platform/timing.h"
 #include "platform/ui.h"
 
 namespace {
 
-void flushBoth() {
-  FlushInQ(com);
-  FlushOutQ(com);
-}
-
 void setDimmed(int control, int dimmed) { SetCtrlAttribute(pHandle, control, ATTR_DIMMED, dimmed); }
 
-// Stop presses so far. The first single request of a run may time out and set stop_flag
-// itself, so the loop clears stop_flag after it; a Stop pressed meanwhile is told apart by
-// this count and still ends the run.
-unsigned g_stopPresses = 0;
+// The raw request of a loop: pp as it stands (the run loop puts the first page in), no sub.
+Request rawRequest() {
+  Request request{frame::Order::RawValues};
+  request.waitingText = "Line Ok!";
+  request.textOnlyWhenWritten = true;
+  return request;
+}
 
 }  // namespace
 
 int PushGETRAW() {
-  flushBoth();
-  parameter[1] = 8;
-  parameter[2] = 0;
   // pp goes out as it stands: the sensor does not look at the payload of a raw request.
-  FillTxBuf(parameter[1], parameter[2], pp);
-  if (WriteTxBuf() == frame::kFrameBytes) ShowText("Line Ok!");
-  rx_flag = 0;
-  const double start = Timer();
-  for (;;) {
-    if (rx_flag == 1) return 1;
-    ProcessSystemEvents();
-    if (Timer() - start > TIMEOUT) {
-      ShowText("Timeout RS232-Line!");
-      stop_flag = 1;
-      return 0;
-    }
-  }
+  if (Exchange(rawRequest()) == LinkResult::Ok) return 1;
+  if (!LinkAborted()) ShowText("Timeout RS232-Line!");
+  stop_flag = 1;
+  return 0;
 }
 
 void PushRUN() {
@@ -58,39 +43,52 @@ void PushRUN() {
   // while the sensor is being polled.
   ForceRamTarget();
 
-  const unsigned pressesBefore = g_stopPresses;
-  PushGETRAW();
+  // The first request may time out and set stop_flag itself, so the loop clears stop_flag
+  // after it; a stop asked for meanwhile (Stop, close, port change, discard) still ends it.
+  const unsigned stopsBefore = StopRequests();
+  bool haveReply = PushGETRAW() == 1;
+  stop_flag = StopRequests() == stopsBefore && !LinkAborted() ? 0 : 1;
 
+  // Ping-pong: the next request leaves as soon as a reply has been decoded, before anything
+  // is drawn, so the line sets the pace. The timeout counts from the last request. A command
+  // pressed meanwhile lets this loop's request be answered into `request` first and sends
+  // its own; the loop then goes on where it was.
+  PendingReply request;
+  const double timeout = ScaledTimeout(TIMEOUT);
   double start = Timer();
-  stop_flag = g_stopPresses == pressesBefore ? 0 : 1;
-  // Ping-pong: the next request leaves in the cycle that sees the previous reply, right after
-  // it has been drawn, so the line sets the pace. The timeout counts from the last request.
   while (stop_flag == 0) {
-    if (graph_flag == 1) {
+    if (haveReply) {
+      haveReply = false;
       CopyPPtoRAWVars();
+      CopyVarsToPP(0);
+      BeginRequest(rawRequest(), request);
+      start = request.sentAt;
+      graph_flag = 0;
       PlotVIDEOBarGraph();
       PlotRAWGraphX8();
-      graph_flag = 0;
-      flushBoth();
     }
-    if (rx_flag == 1) {
-      flushBoth();
-      CopyVarsToPP(0);
-      FillTxBuf(8, 0, pp);
-      rx_flag = 0;
-      start = Timer();
-      WriteTxBuf();
+    if (request.done) {
+      const LinkResult result = TakeReply(request);
+      request.done = false;
+      if (result == LinkResult::Ok) {
+        haveReply = true;
+        continue;
+      }
+      if (result == LinkResult::Aborted) break;
+      ShowText(FailureText(result, "Timeout RS232-Line!"));
+      stop_flag = 1;
+      break;
     }
-    if (Timer() - start > TIMEOUT) {
+    // Without a request on the line (the first one was not answered) the loop still ends.
+    if (!request.inFlight && Timer() - start > timeout) {
       ShowText("Timeout RS232-Line!");
       stop_flag = 1;
       break;
     }
-    ProcessSystemEvents();
+    PumpEvents();
   }
 
   rx_flag = 0;
-  flushBoth();
   graph_flag = 0;
   setDimmed(PANEL_BTNRun, 0);
   setDimmed(PANEL_BTNGet, 0);
@@ -107,8 +105,7 @@ ORVEX_CALLBACK(CC_BTNRun) {
 ORVEX_CALLBACK(CC_BTNStop) {
   (void)panel, (void)control, (void)callbackData, (void)eventData1, (void)eventData2;
   if (event != EVENT_LEFT_CLICK) return 0;
-  ++g_stopPresses;
-  stop_flag = 1;
+  RequestStop();
   setDimmed(PANEL_BTNGet, 0);
   setDimmed(PANEL_BTNRun, 0);
   return 0;

@@ -9,7 +9,6 @@
 #include "params/page_copy.h"
 #include "params/panel_binding.h"
 #include "params/transfer.h"
-#include "platform/serial.h"
 #include "platform/ui.h"
 
 namespace {
@@ -73,14 +72,10 @@ void PushVIDEO() {
     } else {
       stop_flag = 1;
     }
-    ProcessSystemEvents();
+    PumpEvents();
   } while (stop_flag == 0);
 
   dimLoopButtons(0);
-  // Whatever ended the loop, the port is left with its frame handler.
-  InstallFrameHandler();
-  FlushOutQ(com);
-  FlushInQ(com);
   --loop_depth;
 }
 

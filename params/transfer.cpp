@@ -1,5 +1,8 @@
 #include "params/transfer.h"
 
+#include <cstdio>
+#include <cstring>
+
 #include "app/controls.h"
 #include "app/globals.h"
 #include "link/exchange.h"
@@ -7,31 +10,85 @@
 #include "params/page_copy.h"
 #include "params/panel_binding.h"
 #include "params/para_file.h"
-#include "platform/serial.h"
 #include "platform/timing.h"
 #include "platform/ui.h"
 
 namespace {
 
+// Pages whose words came from the sensor or a parameter file (bit 0 first page, bit 1 second):
+// until both have, the panels hold the tool's start values, which no sensor should get
+// unasked.
+int g_pagesKnown = 0;
+constexpr int kBothPages = 3;
+constexpr double kPageGap = 0.1;  // seconds between two page frames
 
-int writeFrame(uint16_t order, uint16_t page) {
-  FillTxBuf(order, page, pp);
-  return WriteTxBuf();
-}
+// The number of the parameter word that payload word k of `page` carries.
+int wordNumber(int page, int k) { return page == 0 ? 3 + k : (k < 11 ? 18 + k : 19 + k); }
 
-// Sends both pages to the sensor's RAM (order code 1) or EEPROM (3). No reply is awaited:
-// whatever the sensor answers is taken by the frame handler and used by nobody.
+// Writes both pages to the sensor's RAM (order code 1) or EEPROM (3), 0.1 s apart, then
+// reads them back from the same place (2 or 4) and compares them with what went out.
 void sendPages() {
+  LinkSequence busy;
+  const bool eeprom = target == EEPROM;
+  const char* where = eeprom ? "EEPROM" : "RAM";
+  if (g_pagesKnown != kBothPages) {
+    char question[160];
+    std::snprintf(question, sizeof question,
+                  "The parameters were never read from a sensor or a file.\n"
+                  "Write the values shown into the sensor's %s anyway ?", where);
+    if (ConfirmPopup("ATTENTION!", question) != 1) {
+      ShowStatusText("Send cancelled - nothing written!");
+      return;
+    }
+  }
   parameter[0] = 0x0055;
-  parameter[1] = target == EEPROM ? 3 : 1;
+  const frame::Order write = eeprom ? frame::Order::WriteEepromPage : frame::Order::WriteRamPage;
   GetPanelValues();
-  parameter[2] = 0;
-  CopyVarsToPP(0);
-  if (writeFrame(parameter[1], 0) == frame::kFrameBytes) ShowText("Transmit ...");
-  Delay(0.1);
-  parameter[2] = 1;
-  CopyVarsToPP(1);
-  if (writeFrame(parameter[1], 1) == frame::kFrameBytes) ShowText("Line Ok!");
+  uint16_t sent[2][PNUM];
+  for (uint16_t page = 0; page < 2; ++page) {
+    WaitLineFree();
+    CopyVarsToPP(page);
+    std::memcpy(sent[page], pp, sizeof sent[page]);
+    // The sensor's answer to a write is taken within the pause and used by nobody.
+    Request request{write, page};
+    request.matchPage = true;
+    request.timeout = kPageGap;
+    request.waitingText = page == 0 ? "Transmit ..." : "Line Ok!";
+    request.textOnlyWhenWritten = true;
+    PendingReply pending;
+    BeginRequest(request, pending);
+    while (!pending.done) PumpEvents();
+    Pause(pending.sentAt + kPageGap - Timer());
+    if (LinkAborted()) return;
+  }
+
+  // Only a read-back tells that the sensor holds what was sent.
+  const frame::Order read = eeprom ? frame::Order::ReadEepromPage : frame::Order::ReadRamPage;
+  char text[kTextLen + 1];
+  for (uint16_t page = 0; page < 2; ++page) {
+    WaitLineFree();
+    std::memcpy(pp, sent[page], sizeof sent[page]);
+    Request request{read, page};
+    request.matchPage = true;
+    request.waitingText = "Verifying parameter-frame ...";
+    const LinkResult result = Exchange(request);
+    if (result == LinkResult::Aborted) return;
+    if (result != LinkResult::Ok) {
+      std::snprintf(text, sizeof text, "%s: sensor did not answer - parameters not verified!",
+                    where);
+      ShowStatusText(result == LinkResult::BadSync ? FailureText(result, "") : text);
+      return;
+    }
+    for (int k = 0; k < PNUM; ++k) {
+      if (pp[k] == sent[page][k]) continue;
+      std::snprintf(text, sizeof text, "%s: word %d sent %u, sensor holds %u - not verified!",
+                    where, wordNumber(page, k), sent[page][k], pp[k]);
+      ShowStatusText(text);
+      return;
+    }
+  }
+  std::snprintf(text, sizeof text, "%s: parameters written and verified!", where);
+  ShowStatusText(text);
 }
 
 void sendFile() {
@@ -50,28 +107,27 @@ void sendFile() {
 
 }  // namespace
 
+void ForgetPageSources() { g_pagesKnown = 0; }
+
 void PushGET(uint16_t targetArg, uint16_t page) {
   if (targetArg != DATFILE) {
+    LinkSequence busy;
     if (targetArg == RAM) parameter[1] = 2;
     if (targetArg == EEPROM) parameter[1] = 4;
+    WaitLineFree();
     CopyVarsToPP(page);
-    FlushInQ(com);
-    FlushOutQ(com);
-    if (writeFrame(parameter[1], page) == frame::kFrameBytes) ShowText("Waiting for parameter-frame ...");
-    rx_flag = 0;
-    const double start = Timer();
-    for (;;) {
-      ProcessSystemEvents();
-      if (rx_flag == 1) {
-        GetRxBuf();
-        CopyPPtoVars(page);
-        SetStatus("Parameter-frame received! - Line Ok!");
-        break;
-      }
-      if (Timer() - start > TIMEOUT) {
-        SetStatus("Timeout-RS-232...");
-        break;
-      }
+    // Only the reply for this page is taken: a late reply for the other one is passed over.
+    Request request{static_cast<frame::Order>(parameter[1]), page};
+    request.matchPage = true;
+    request.waitingText = "Waiting for parameter-frame ...";
+    request.textOnlyWhenWritten = true;
+    const LinkResult result = Exchange(request);
+    if (result == LinkResult::Ok) {
+      CopyPPtoVars(page);
+      g_pagesKnown |= 1 << (page ? 1 : 0);
+      SetStatus("Parameter-frame received! - Line Ok!");
+    } else if (const char* text = FailureText(result, "Timeout-RS-232...")) {
+      SetStatus(text);
     }
   }
   ShowStatus();
@@ -81,11 +137,12 @@ void PushGET(uint16_t targetArg, uint16_t page) {
 ORVEX_CALLBACK(CC_BTNGet) {
   (void)panel, (void)control, (void)callbackData, (void)eventData1, (void)eventData2;
   if (event != EVENT_COMMIT) return 0;
-  if (target == DATFILE) ReadParaFromFile();
+  LinkSequence busy;
+  if (target == DATFILE && ReadParaFromFile() == 1) g_pagesKnown = kBothPages;
   PushGET(static_cast<uint16_t>(target), 0);
-  Delay(0.1);
+  Pause(kPageGap);
   PushGET(static_cast<uint16_t>(target), 1);
-  Delay(0.1);
+  Pause(kPageGap);
   return 0;
 }
 

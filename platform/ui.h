@@ -132,6 +132,10 @@ int FileSelectPopup(const char* directory, const char* defaultName, const char* 
 // Event loop.
 int ProcessSystemEvents();
 int RunUserInterface();
+// Makes ProcessSystemEvents return after at most `seconds`, also when nothing else happens.
+void WakeUpAfter(double seconds);
+// Runs `call` from the event loop once the current callback has returned.
+void PostDeferredCall(void (*call)());
 int QuitUserInterface(int returnCode);
 // The program's directory.
 int GetProjectDir(char* directory, int size);

@@ -39,6 +39,8 @@ const FaultEntry kFaults[] = {
     {Fault::WrongSync, "wrong-sync"}, {Fault::DropReply, "drop-reply"},
     {Fault::ShortReply, "short-reply"}, {Fault::Delay, "delay"},
     {Fault::StrayBytes, "stray-bytes"}, {Fault::LongReply, "long-reply"},
+    {Fault::DelayOnce, "delay-once"},   {Fault::WrongOrder, "wrong-order"},
+    {Fault::UnackedWrites, "unacked-writes"}, {Fault::LostWrites, "lost-writes"},
 };
 
 }  // namespace
@@ -179,14 +181,19 @@ void VirtualSensor::Impl::answer(const frame::Request& request, Clock::time_poin
     const Fault fault = options.fault;
     // A silent sensor is as good as unplugged: the request changes nothing.
     if (fault == Fault::Silent) return;
+    const bool pageWrite = request.order == 1 || request.order == 3;
+    if (fault == Fault::LostWrites && pageWrite) return;
     const Clock::time_point now = Clock::now();
     model.setProcedureSeconds(options.procedureMs / 1000.0);
     if (!model.handle(request, seconds(now), reply)) return;
+    if (fault == Fault::UnackedWrites && pageWrite) return;
     if (fault == Fault::DropReply) {
       options.fault = Fault::None;  // only the next reply is lost
       return;
     }
     if (fault == Fault::WrongSync && reply.isFrame) frame::PutWord(reply.bytes, 0, frame::kRequestSync);
+    if (fault == Fault::WrongOrder && reply.isFrame)
+      frame::PutWord(reply.bytes, 2, static_cast<uint16_t>(request.order % frame::kLastOrder + 1));
     if (fault == Fault::ShortReply) reply.length -= 1;
     if (fault == Fault::LongReply) {
       std::memcpy(reply.bytes + reply.length, kExtra, sizeof kExtra);
@@ -199,7 +206,9 @@ void VirtualSensor::Impl::answer(const frame::Request& request, Clock::time_poin
     }
     paced = options.paced;
     startAt = paced ? std::max({lineEnd, txLineEnd, now}) : now;
-    if (fault == Fault::Delay) startAt += std::chrono::milliseconds(options.faultDelayMs);
+    if (fault == Fault::Delay || fault == Fault::DelayOnce)
+      startAt += std::chrono::milliseconds(options.faultDelayMs);
+    if (fault == Fault::DelayOnce) options.fault = Fault::None;
   }
   send(reply, startAt, paced);
 }

@@ -19,6 +19,10 @@ enum class Fault {
   Delay,        // answers after faultDelayMs
   StrayBytes,   // puts a few stray bytes in front of every reply
   LongReply,    // appends extra bytes after every reply
+  DelayOnce,    // answers the next request after faultDelayMs, then behaves again
+  WrongOrder,   // answers frames with an order code other than the request's
+  UnackedWrites,  // takes page writes (orders 1 and 3) but sends no answer to them
+  LostWrites,   // drops page writes unanswered: the pages keep what they held
 };
 
 struct Options {

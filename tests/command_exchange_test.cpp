@@ -20,14 +20,14 @@ TEST_F(CommandInLoop, StopOrderDuringABlockReadGetsItsReplyAndLeavesTheLoopRunni
   int stage = 0;
   std::string statusAfterStop;
   LoopDriver user([&] {
-    // Hit the button while the video loop waits for a data block (frame handler removed).
-    if (stage == 0 && !FrameHandlerInstalled() && CountOrders(sensor->receivedFrames(), 9) >= 1) {
+    // Hit the button while the video loop waits for a data block.
+    if (stage == 0 && OrderInFlight() == 9) {
       Click(pPara2, PARA2_BTNExitAutoTrack);
       statusAfterStop = StatusLine();
       stage = 1;
       return false;
     }
-    if (stage == 1 && FrameHandlerInstalled()) {
+    if (stage == 1 && OrderInFlight() == 9) {
       Click(pHandle, PANEL_BTNStop);
       stage = 2;
     }
@@ -38,7 +38,7 @@ TEST_F(CommandInLoop, StopOrderDuringABlockReadGetsItsReplyAndLeavesTheLoopRunni
   EXPECT_FALSE(user.safetyStopUsed());
   EXPECT_EQ(statusAfterStop, "Threshold auto-tracking stopped!");
   EXPECT_EQ(CountOrders(sensor->receivedFrames(), 13), 1);
-  EXPECT_TRUE(FrameHandlerInstalled());
+  EXPECT_NE(StatusLine(), "Timeout-RS-232 while reading 64 data-words!");
   EXPECT_EQ(loop_depth, 0);
 }
 

@@ -20,12 +20,10 @@ namespace {
 
 constexpr uint16_t kUntouched = 0xBEEF;  // no sensor word is that large
 
-// The block reader runs with the frame handler removed, as its callers arrange it.
 class DataBlock : public ToolFixture {
  protected:
   void SetUp() override {
     ToolFixture::SetUp();
-    RemoveFrameHandler();
     std::fill(std::begin(adcbuf), std::end(adcbuf), kUntouched);
     std::fill(std::begin(thdArrayEE), std::end(thdArrayEE), kUntouched);
     sensor->clearReceived();
@@ -93,15 +91,16 @@ TEST_F(DataBlock, ASecondBlockWithoutReplyLeavesTheFirstAndStoresNothingElse) {
 struct BadReply {
   const char* name;
   sim::Fault fault;
-  const char* status;  // nullptr: the text before the read stays
+  const char* status;
 };
 
 const BadReply kBadReplies[] = {
     // 127 bytes never make a block: the wait runs into its timeout.
     {"ShortReply", sim::Fault::ShortReply, "Timeout-RS-232 while reading 64 data-words!"},
-    // More than a block waiting: dropped without a text of its own.
-    {"LongReply", sim::Fault::LongReply, nullptr},
-    {"StrayBytesInFront", sim::Fault::StrayBytes, nullptr},
+    // More than a block: taking 128 of them would shift or garble every word.
+    {"LongReply", sim::Fault::LongReply, "Data[64] block refused: 132 bytes instead of 128!"},
+    {"StrayBytesInFront", sim::Fault::StrayBytes,
+     "Data[64] block refused: 131 bytes instead of 128!"},
 };
 
 TEST_F(DataBlock, ABadReplyStoresNothingAndLeavesACleanLineForTheNextBlock) {
@@ -110,7 +109,7 @@ TEST_F(DataBlock, ABadReplyStoresNothingAndLeavesACleanLineForTheNextBlock) {
     SetStatus("before");
     sensor->setFault(c.fault);
     EXPECT_EQ(ReadData64(128, 0), 0);
-    EXPECT_EQ(StatusLine(), c.status ? c.status : "before");
+    EXPECT_EQ(StatusLine(), c.status);
     EXPECT_EQ(countUntouched(adcbuf, 0, 256), 256);
     // Whatever did arrive was taken off the line, so it cannot spoil the next block.
     EXPECT_EQ(GetInQLen(com), 0);

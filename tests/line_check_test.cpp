@@ -105,11 +105,14 @@ TEST_F(LineCheck, APortNumberWithNoDeviceIsAnInvalidPortNumber) {
   EXPECT_EQ(StatusLine(), "Invalid port number");
 }
 
-TEST_F(LineCheck, AReplyAfterTheTimeoutIsDecodedButTheNextRequestStartsClean) {
+// A reply that comes after its request has timed out answers nothing: it is passed over, not
+// taken for the reply of whatever is asked next.
+TEST_F(LineCheck, AReplyAfterTheTimeoutIsPassedOverAndTheNextRequestStartsClean) {
   sensor->setFault(sim::Fault::Delay, 1700);
+  const long long passedOver = BytesPassedOver();
   EXPECT_EQ(CheckComLine(com), 0);
-  PumpUntil([] { return rx_flag == 1; }, 1.0);
-  EXPECT_EQ(rx_flag, 1) << "the late reply is still taken by the handler";
+  ASSERT_TRUE(PumpUntil([&] { return BytesPassedOver() >= passedOver + 36; }, 2.0));
+  EXPECT_EQ(rx_flag, 0);
   sensor->setFault(sim::Fault::None);
   EXPECT_EQ(CheckComLine(com), 1);
 }

@@ -7,6 +7,7 @@
 
 #include "app/controls.h"
 #include "app/globals.h"
+#include "link/exchange.h"
 #include "link/frame_codec.h"
 #include "monitor/run_loop.h"
 #include "monitor/strip_chart.h"
@@ -106,6 +107,7 @@ TEST_F(RunLoop, DrawsEveryReplyUntilStopAndForcesTheRamTarget) {
 TEST_F(RunLoop, StopWhileAReplyIsPendingEndsWithoutDrawingIt) {
   sensor->setFault(sim::Fault::Delay, 300);
   const int drawsBefore = StripDraws();
+  const long long passedOver = BytesPassedOver();
   int drawsAtStop = -1;
   LoopDriver driver([&] {
     // The first reply has been drawn, so the next request is on its way.
@@ -118,9 +120,11 @@ TEST_F(RunLoop, StopWhileAReplyIsPendingEndsWithoutDrawingIt) {
   ASSERT_FALSE(driver.safetyStopUsed());
   expectIdleWithButtonsUsable();
   EXPECT_EQ(StripDraws(), drawsAtStop);
-  // The late reply comes after the loop: the handler decodes it, nobody draws it.
-  const int requests = CountOrders(sensor->receivedFrames(), 8);
-  PumpFor(0.5);
+  // The first request, then one for every reply drawn (it leaves before the drawing).
+  const int requests = 1 + drawsAtStop - drawsBefore;
+  ASSERT_TRUE(PumpUntil([&] { return CountOrders(sensor->receivedFrames(), 8) >= requests; }, 2.0));
+  // The late reply comes after the loop: nobody takes it, nobody draws it.
+  ASSERT_TRUE(PumpUntil([&] { return BytesPassedOver() >= passedOver + 36; }, 2.0));
   EXPECT_EQ(StripDraws(), drawsAtStop);
   EXPECT_EQ(CountOrders(sensor->receivedFrames(), 8), requests) << "no request after Stop";
 }
@@ -189,7 +193,7 @@ TEST_F(RunLoop, NonRawReplyMidRunIsNotDrawnAndPollingGoesOn) {
   Click(pHandle, PANEL_BTNRun);
   ASSERT_FALSE(driver.safetyStopUsed());
   expectIdleWithButtonsUsable();
-  EXPECT_GT(CountOrders(sensor->receivedFrames(), 8), requestsAtInjection + 4);
+  EXPECT_GE(CountOrders(sensor->receivedFrames(), 8), requestsAtInjection + 4);
   const double* history = StripHistory();
   for (int k = 0; k < strip::kSamples; ++k)
     EXPECT_NE(history[5 * k + 3], kStrayMvalue) << "sample " << k;

@@ -121,17 +121,20 @@ TEST_F(Transfer, SendToRamWritesWhatThePanelsShow) {
   SetCtrlVal(pCalib, CALIB_NUMOffset, -100.0);
   sensor->clearReceived();
   Click(pHandle, PANEL_BTNSend);
-  ASSERT_TRUE(PumpUntil([&] { return pageFrames().size() == 2; }, 2.0));
 
   std::vector<uint16_t> first = Words(kRam0);
   first[0] = 777;
   first[6] = 5000;
   std::vector<uint16_t> second = Words(kRam1);
   second[11] = 1280, second[12] = 0, second[13] = 29900, second[14] = 0;
+  // Both pages written, then read back from RAM to be compared.
   const std::vector<sim::ReceivedFrame> frames = pageFrames();
+  ASSERT_EQ(frames.size(), 4u);
   expectRequest(frames[0], 1, 0, first);
   expectRequest(frames[1], 1, 1, second);
-  EXPECT_EQ(StatusLine(), "Line Ok!");
+  expectRequest(frames[2], 2, 0, first);
+  expectRequest(frames[3], 2, 1, second);
+  EXPECT_EQ(StatusLine(), "RAM: parameters written and verified!");
   EXPECT_EQ(parameter[0], 0x0055);
 
   uint16_t ram[15];
@@ -146,11 +149,14 @@ TEST_F(Transfer, SendToEepromSurvivesAGetFromEeprom) {
   SetCtrlVal(pPara1, PARA1_NUMSetting11, 1000);
   sensor->clearReceived();
   Click(pHandle, PANEL_BTNSend);
-  ASSERT_TRUE(PumpUntil([&] { return pageFrames().size() == 2; }, 2.0));
   std::vector<uint16_t> first = Words(kRam0);
   first[8] = 1000;
+  ASSERT_EQ(pageFrames().size(), 4u);
   expectRequest(pageFrames()[0], 3, 0, first);
   expectRequest(pageFrames()[1], 3, 1, Words(kRam1));
+  expectRequest(pageFrames()[2], 4, 0, first);
+  expectRequest(pageFrames()[3], 4, 1, Words(kRam1));
+  EXPECT_EQ(StatusLine(), "EEPROM: parameters written and verified!");
 
   uint16_t words[15];
   sensor->ramPage(0, words);
@@ -160,6 +166,36 @@ TEST_F(Transfer, SendToEepromSurvivesAGetFromEeprom) {
   Click(pHandle, PANEL_BTNGet);
   EXPECT_EQ(Page(0), first);
   EXPECT_EQ(CtrlValue<unsigned short>(pPara1, PARA1_NUMSetting11), 1000);
+}
+
+// A Send is only reported good once the sensor shows it holds what was sent.
+struct SendCase {
+  const char* name;
+  sim::Fault fault;
+  const char* status;
+};
+const SendCase kSendCases[] = {
+    // Writes that are taken but never answered are fine: the read-back shows them.
+    {"UnansweredWritesThatArrived", sim::Fault::UnackedWrites,
+     "RAM: parameters written and verified!"},
+    // Writes that never arrived: the first word that differs is named.
+    {"LostWrites", sim::Fault::LostWrites,
+     "RAM: word 3 sent 777, sensor holds 600 - not verified!"},
+    // No sensor on the line: no "Line Ok!" at the end.
+    {"SilentSensor", sim::Fault::Silent, "RAM: sensor did not answer - parameters not verified!"},
+    {"ForeignSyncWord", sim::Fault::WrongSync, "read error - not sync byte 0xAA!"},
+};
+
+TEST_F(Transfer, SendReportsWhatTheReadBackShows) {
+  for (const SendCase& c : kSendCases) {
+    SCOPED_TRACE(c.name);
+    sensor->setRamPage(0, kRam0);
+    sensor->setFault(c.fault);
+    SetCtrlVal(pPara2, PARA2_NUMLaserPower, 777);
+    Click(pHandle, PANEL_BTNSend);
+    EXPECT_EQ(StatusLine(), c.status);
+    sensor->setFault(sim::Fault::None);
+  }
 }
 
 // Both page reads time out; the block keeps its words and the panels are refreshed from it,

@@ -6,7 +6,6 @@
 #include "link/exchange.h"
 #include "monitor/bar_graph.h"
 #include "monitor/video_view.h"
-#include "platform/serial.h"
 #include "platform/timing.h"
 #include "platform/ui.h"
 #include "tracking/auto_track.h"
@@ -31,10 +30,11 @@ ORVEX_CALLBACK(CC_CBTNGetThreshold) {
   (void)panel, (void)control, (void)callbackData, (void)eventData1, (void)eventData2;
   if (event == EVENT_LEFT_CLICK) {
     // The press ends a running loop first, so that its pass is over before the commit reads.
-    stop_flag = 1;
+    RequestStop();
     ProcessSystemEvents();
     Delay(0.1);
   } else if (event == EVENT_COMMIT) {
+    LinkSequence busy;
     GetEEThreshold();
   }
   return 0;
