@@ -236,6 +236,7 @@ void ResetLink() {
   g_inFlight = nullptr;
   g_rxLength = 0;
   g_sequences = 0;
+  g_timeoutScale = 1.0;
 }
 
 void SetLinkTimeoutScale(double scale) { g_timeoutScale = scale > 0 ? scale : 1.0; }

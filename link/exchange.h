@@ -91,7 +91,7 @@ void AbortLink();
 bool LinkAborted();
 // Frees the line from a request still on it (the port is being closed); its owner sees Aborted.
 void ReleaseLine();
-// Back to the start state (a new tool start in the same process).
+// Back to the start state (a new tool start in the same process), timeouts unscaled.
 void ResetLink();
 // Scales every reply timeout (tests only; the tool runs at 1).
 void SetLinkTimeoutScale(double scale);
