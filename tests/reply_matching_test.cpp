@@ -13,6 +13,7 @@
 #include "link/identification.h"
 #include "link/port_setup.h"
 #include "params/transfer.h"
+#include "platform/serial.h"
 #include "platform/ui.h"
 #include "platform/ui_test_hooks.h"
 #include "tests/support/monitor_helpers.h"
@@ -129,7 +130,9 @@ TEST_F(ReplyMatching, SendPressedDuringTheStartUpConversationRunsAfterIt) {
   sensor->clearReceived();
   bool pressed = false;
   LoopDriver user([&] {
-    if (OrderInFlight() != 10) return false;
+    // In the pause between the line check and the hardware request.
+    if (!LinkBusy() || OrderInFlight() != 0 || CountOrders(sensor->receivedFrames(), 5) != 1)
+      return false;
     Click(pHandle, PANEL_BTNSend);
     pressed = true;
     return true;
@@ -163,10 +166,12 @@ TEST_F(ReplyMatching, ACloseEndsEveryWaitAndSendsNothingMore) {
   for (const CloseCase& c : kCloseCases) {
     SCOPED_TRACE(c.name);
     ResetLink();
-    size_t framesAtClose = 0;
+    sensor->clearReceived();
+    const long long writtenAtStart = ComBytesWritten(com);
+    long long framesAtClose = -1;
     LoopDriver user([&] {
       if (OrderInFlight() != c.closeWhile) return false;
-      framesAtClose = sensor->receivedFrames().size();
+      framesAtClose = (ComBytesWritten(com) - writtenAtStart) / 36;
       SimulatePanelClose(pHandle);
       return true;
     });
@@ -174,7 +179,9 @@ TEST_F(ReplyMatching, ACloseEndsEveryWaitAndSendsNothingMore) {
     EXPECT_FALSE(user.safetyStopUsed());
     EXPECT_EQ(loop_depth, 0);
     EXPECT_TRUE(LinkAborted());
-    EXPECT_EQ(sensor->receivedFrames().size(), framesAtClose);
+    // The sensor has all that was written before the close, and nothing after it.
+    EXPECT_TRUE(PumpUntil([&] { return static_cast<long long>(sensor->receivedFrames().size()) >= framesAtClose; }, 2.0));
+    EXPECT_EQ(static_cast<long long>(sensor->receivedFrames().size()), framesAtClose);
     // The port was closed by the close; open it again for the next case.
     ResetLink();
     SetCtrlVal(pHandle, PANEL_DropDCom, 1);
