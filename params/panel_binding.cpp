@@ -59,6 +59,17 @@ void GetPanelValues() {
 void SetPanelValues() {
   scaling::ApplyDisplayChecks(parameter, ccdsubpixel, ccdvirtpixel);
 
+  // The edge window and the tolerance take only what the checks above would keep, so a Send
+  // cannot write a value the next refresh would reject.
+  const struct { int panel, control, max; } ranges[] = {
+      {pHandle, PANEL_NEDITEdgeLeft, ccdsubpixel},
+      {pHandle, PANEL_NEDITEdgeRight, ccdsubpixel},
+      {pPara1, PARA1_NEDITTolerance, ccdvirtpixel}};
+  for (const auto& r : ranges) {
+    SetCtrlAttribute(r.panel, r.control, ATTR_MIN_VALUE, 1);
+    SetCtrlAttribute(r.panel, r.control, ATTR_MAX_VALUE, r.max < 1 ? 1 : r.max);
+  }
+
   const float slope = scaling::ShownSlope(GetSlope(), scaling::SlopeMulti(ccdtype));
   const float offset = scaling::ShownOffset(GetOffset());
   for (const WordBinding& b : kWordBindings) SetCtrlVal(*b.panel, b.control, parameter[b.word]);

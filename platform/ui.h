@@ -90,6 +90,8 @@ enum CtrlAttr {
   ATTR_POINTS_PER_SCREEN,   // int, strip chart
   ATTR_NUM_TRACES,          // int, strip chart
   ATTR_SCROLL_MODE,         // int, strip chart: 1 = continuous, newest at the right
+  ATTR_MIN_VALUE,           // int, numeric: the smallest value it takes
+  ATTR_MAX_VALUE,           // int, numeric: the largest value it takes
 };
 int SetCtrlAttribute(int panel, int control, int attribute, int value);
 int SetCtrlAttribute(int panel, int control, int attribute, const char* text);

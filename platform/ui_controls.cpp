@@ -279,6 +279,15 @@ int SetCtrlAttribute(int p, int id, int attribute, int value) {
       w->adjustSize();
       break;
     }
+    case ATTR_MIN_VALUE:
+    case ATTR_MAX_VALUE: {
+      auto* spin = qobject_cast<QSpinBox*>(w);
+      if (!spin) return -1;
+      const QSignalBlocker block(spin);
+      if (attribute == ATTR_MIN_VALUE) spin->setMinimum(value);
+      else spin->setMaximum(value);
+      break;
+    }
     case ATTR_POINTS_PER_SCREEN:
     case ATTR_NUM_TRACES:
     case ATTR_SCROLL_MODE:

@@ -107,4 +107,47 @@ TEST(RawValues, MicrometresJoinTwoWordsAndSetPointAndToleranceFollowTheSensor) {
   EXPECT_EQ(trk_flag, 2);
 }
 
+// Finding the reply to the request in flight among the bytes received since it went out.
+std::vector<uint8_t> ReplyBytes(uint16_t sync, uint16_t order, uint16_t sub) {
+  uint16_t words[15] = {1, 2, 3};
+  std::vector<uint8_t> out(frame::kFrameBytes);
+  frame::EncodeReply(out.data(), sync, order, sub, words);
+  return out;
+}
+std::vector<uint8_t> Join(std::vector<uint8_t> a, const std::vector<uint8_t>& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+struct ScanCase {
+  const char* name;
+  std::vector<uint8_t> bytes;
+  int sub;  // -1: any page
+  frame::ReplyScan status;
+  int start;
+};
+
+TEST(FindReply, TakesOnlyTheReplyToTheRequestInFlight) {
+  const std::vector<uint8_t> page0 = ReplyBytes(0x00AA, 2, 0);
+  const std::vector<uint8_t> page1 = ReplyBytes(0x00AA, 2, 1);
+  const ScanCase cases[] = {
+      {"WholeReply", page0, 0, frame::ReplyScan::Found, 0},
+      {"HalfAReply", std::vector<uint8_t>(page0.begin(), page0.begin() + 20), 0,
+       frame::ReplyScan::NeedMore, 0},
+      {"NoiseInFront", Join({0x7E, 0xFF, 0x00, 0x13}, page0), 0, frame::ReplyScan::Found, 4},
+      {"LateReplyForTheOtherPageFirst", Join(page1, page0), 0, frame::ReplyScan::Found, 36},
+      {"OnlyTheOtherPage", page1, 0, frame::ReplyScan::NeedMore, 0},
+      {"AnyPageWhenNoneIsAsked", page1, -1, frame::ReplyScan::Found, 0},
+      {"ReplyToAnotherOrder", ReplyBytes(0x00AA, 11, 0), 0, frame::ReplyScan::NeedMore, 0},
+      {"ForeignSyncWord", ReplyBytes(0x0055, 2, 0), 0, frame::ReplyScan::BadSync, 0},
+  };
+  for (const ScanCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const frame::ScanResult r =
+        frame::FindReply(c.bytes.data(), static_cast<int>(c.bytes.size()), 2, c.sub);
+    EXPECT_EQ(r.status, c.status);
+    if (c.status != frame::ReplyScan::NeedMore) EXPECT_EQ(r.start, c.start);
+  }
+}
+
 }  // namespace

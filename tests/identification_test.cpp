@@ -142,6 +142,15 @@ TEST_F(Identification, AnalogBoardUndimsItsControlsAndScalesPixEOnce) {
   for (const auto& c : analog) EXPECT_EQ(attr(c[0], c[1], ATTR_DIMMED), 0);
 }
 
+// A last pixel above 8191 on an analog board used to wrap pixE past zero (9000 x 8 = 72000,
+// cut to 6464): the window now ends at the largest position.
+TEST_F(Identification, AnalogBoardWithALongLineHoldsPixEAtTheTop) {
+  sim::Identity id = identity(103, 350, 220, 100);
+  id.ccdpixE = 9000;
+  ASSERT_EQ(identifyAs(id), 1);
+  EXPECT_EQ(pixE, 65535);
+}
+
 // Guards the mended fault: a row that keeps pixE used to multiply an already multiplied
 // value, so choosing the port again gave 8192 x 8 = 65536, cut to 0.
 TEST_F(Identification, IdentifyingTheSameSensorAgainGivesTheSamePixE) {

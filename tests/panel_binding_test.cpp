@@ -179,14 +179,15 @@ TEST_F(PanelBinding, RefreshChecksShowsAndDrawsTheWindow) {
 TEST_F(PanelBinding, ReadTakesTheControlsUncheckedAndScalesSlopeAndOffset) {
   for (int i = 18; i <= 28; ++i) parameter[i] = static_cast<uint16_t>(4000 + i);
   SetCtrlVal(pHandle, PANEL_NUMSetpoint, 60000);
-  SetCtrlVal(pPara1, PARA1_NEDITTolerance, 5000);  // above ccdvirtpixel: still taken
+  // Above ccdvirtpixel: the box holds no more than the refresh would keep.
+  SetCtrlVal(pPara1, PARA1_NEDITTolerance, 5000);
   SetCtrlVal(pPara2, PARA2_NUMLaserPower, 777);
   SetCtrlVal(pPara2, PARA2_SLIDEVideoThreshold, 50);
   SetCtrlVal(pCalib, CALIB_NUMSlope, 0.9999);
   SetCtrlVal(pCalib, CALIB_NUMOffset, -0.5);
   GetPanelValues();
   EXPECT_EQ(parameter[9], 60000);
-  EXPECT_EQ(parameter[10], 5000);
+  EXPECT_EQ(parameter[10], 1024);
   EXPECT_EQ(parameter[3], 777);
   EXPECT_EQ(parameter[4], 50);
   EXPECT_EQ(GetSlope(), 1023u);
