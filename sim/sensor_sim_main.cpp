@@ -35,7 +35,11 @@ void printHelp() {
       "  short-reply  every reply lacks its last byte\n"
       "  delay        every reply comes --delay-ms late\n"
       "  stray-bytes  a few stray bytes before every reply\n"
-      "  long-reply   extra bytes after every reply\n");
+      "  long-reply   extra bytes after every reply\n"
+      "  delay-once   the next reply comes --delay-ms late, then all is well\n"
+      "  wrong-order  frames carry another order code than the request's\n"
+      "  unacked-writes  page writes are taken but not answered\n"
+      "  lost-writes  page writes are neither taken nor answered\n");
 }
 
 }  // namespace
