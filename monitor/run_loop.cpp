@@ -15,10 +15,12 @@ namespace {
 
 void setDimmed(int control, int dimmed) { SetCtrlAttribute(pHandle, control, ATTR_DIMMED, dimmed); }
 
-// The raw request of a loop: pp as it stands (the run loop puts the first page in), no sub.
-Request rawRequest() {
+// The raw request: pp as it stands (the run loop puts the first page in), no sub. Only the
+// single request shows "Line Ok!": the loop's own requests leave the status line to whatever
+// a command pressed meanwhile has said.
+Request rawRequest(bool showLineOk) {
   Request request{frame::Order::RawValues};
-  request.waitingText = "Line Ok!";
+  if (showLineOk) request.waitingText = "Line Ok!";
   request.textOnlyWhenWritten = true;
   return request;
 }
@@ -27,8 +29,10 @@ Request rawRequest() {
 
 int PushGETRAW() {
   // pp goes out as it stands: the sensor does not look at the payload of a raw request.
-  if (Exchange(rawRequest()) == LinkResult::Ok) return 1;
-  if (!LinkAborted()) ShowText("Timeout RS232-Line!");
+  const LinkResult result = Exchange(rawRequest(true));
+  if (result == LinkResult::Ok) return 1;
+  // Given up for a close or a port change: the status line belongs to those.
+  if (result != LinkResult::Aborted) ShowText(FailureText(result, "Timeout RS232-Line!"));
   stop_flag = 1;
   return 0;
 }
@@ -61,7 +65,7 @@ void PushRUN() {
       haveReply = false;
       CopyPPtoRAWVars();
       CopyVarsToPP(0);
-      BeginRequest(rawRequest(), request);
+      BeginRequest(rawRequest(false), request);
       start = request.sentAt;
       graph_flag = 0;
       PlotVIDEOBarGraph();
