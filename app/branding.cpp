@@ -3,8 +3,8 @@
 #include <string>
 
 #include "app/brand_settings.h"
-#include "app/controls.h"
-#include "app/globals.h"
+#include "state/controls.h"
+#include "state/globals.h"
 #include "platform/ui.h"
 
 namespace {

@@ -2,12 +2,13 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "app/controls.h"
-#include "app/globals.h"
+#include "state/controls.h"
+#include "state/globals.h"
 #include "app/page_switch.h"
 #include "calibration/calib_fit.h"
 #include "calibration/calib_mode.h"
 #include "link/exchange.h"
+#include "app/line_setup.h"
 #include "link/port_setup.h"
 #include "monitor/edge_window.h"
 #include "monitor/run_loop.h"

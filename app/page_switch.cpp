@@ -1,7 +1,7 @@
 #include "app/page_switch.h"
 
-#include "app/controls.h"
-#include "app/globals.h"
+#include "state/controls.h"
+#include "state/globals.h"
 #include "platform/ui.h"
 
 namespace {

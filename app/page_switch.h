@@ -1,6 +1,6 @@
 // The three page toggles of the main panel.
 #pragma once
-#include "app/callback.h"
+#include "state/callback.h"
 
 ORVEX_CALLBACK(CC_TOGGBTN_Para1);
 ORVEX_CALLBACK(CC_TOGGBTN_Para2);

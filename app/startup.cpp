@@ -3,10 +3,12 @@
 #include <cstring>
 
 #include "app/branding.h"
-#include "app/controls.h"
-#include "app/globals.h"
+#include "state/controls.h"
+#include "state/globals.h"
 #include "link/exchange.h"
+#include "app/line_setup.h"
 #include "link/port_setup.h"
+#include "monitor/video_view.h"
 #include "params/panel_binding.h"
 #include "params/transfer.h"
 #include "platform/serial.h"
@@ -107,6 +109,7 @@ int StartTool(const StartOptions& options) {
   pCalib = LoadPanel(pHandle, layout.c_str(), CALIB);
   if (pCalib < 0) return -1;
   InstallCallbacks();
+  SetCurveDrawer(PlotVIDEOCurve);
   InstallPanelCallback(pHandle, CC_PANEL, nullptr);
   CloseOnTerminationSignals(pHandle);
 

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "app/callback.h"
+#include "state/callback.h"
 
 struct StartOptions {
   std::vector<std::string> ports;  // devices behind port numbers 1, 2, ...

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <ctime>
 
-#include "link/frame_codec.h"
+#include "core/frame_codec.h"
 
 namespace {
 

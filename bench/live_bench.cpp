@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "app/controls.h"
-#include "app/globals.h"
+#include "state/controls.h"
+#include "state/globals.h"
 #include "app/startup.h"
 #include "bench/bare_client.h"
 #include "bench/sim_process.h"

@@ -1,6 +1,6 @@
 // Calibration points, the straight-line fit and storing the new slope and offset.
 #pragma once
-#include "app/callback.h"
+#include "state/callback.h"
 
 // The two points: measured value and reference size in micrometres. They keep their values
 // between calibrations (start values 241/7960 and 662/21960).

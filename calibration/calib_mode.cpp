@@ -2,12 +2,12 @@
 
 #include <initializer_list>
 
-#include "app/controls.h"
-#include "app/globals.h"
+#include "state/controls.h"
+#include "state/globals.h"
 #include "link/command_exchange.h"
 #include "link/exchange.h"
 #include "monitor/run_loop.h"
-#include "params/scaling_pure.h"
+#include "core/scaling.h"
 #include "platform/ui.h"
 
 namespace {

@@ -1,6 +1,6 @@
 // Calibration mode: the step boxes, entering and leaving, reset of the held analog extremes.
 #pragma once
-#include "app/callback.h"
+#include "state/callback.h"
 
 // Enters the sensor's calibration mode (order 12/1) and, when no polling loop runs, keeps the
 // run loop going until the calibration ends.

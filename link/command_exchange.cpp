@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "app/globals.h"
+#include "state/globals.h"
 #include "link/exchange.h"
 
 int SendCommandOrder(uint16_t order, uint16_t sub, const uint16_t* words, int count) {

@@ -2,9 +2,9 @@
 
 #include <cstdio>
 
-#include "app/globals.h"
+#include "state/globals.h"
 #include "link/exchange.h"
-#include "link/frame_codec.h"
+#include "core/frame_codec.h"
 
 namespace {
 

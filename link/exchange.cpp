@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cstring>
 
-#include "app/controls.h"
-#include "app/globals.h"
-#include "link/frame_codec.h"
+#include "state/controls.h"
+#include "state/globals.h"
+#include "core/frame_codec.h"
 #include "platform/serial.h"
 #include "platform/timing.h"
 #include "platform/ui.h"

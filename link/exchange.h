@@ -7,8 +7,8 @@
 #pragma once
 #include <cstdint>
 
-#include "app/globals.h"
-#include "link/frame_codec.h"
+#include "state/globals.h"
+#include "core/frame_codec.h"
 
 enum class LinkResult {
   Ok,           // the reply arrived and is in szReadBuf (a frame also decoded into pp)

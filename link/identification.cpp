@@ -3,10 +3,10 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/controls.h"
-#include "app/globals.h"
+#include "state/controls.h"
+#include "state/globals.h"
 #include "link/exchange.h"
-#include "link/identification_pure.h"
+#include "core/identification_tables.h"
 #include "platform/ui.h"
 
 namespace {

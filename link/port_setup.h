@@ -1,10 +1,8 @@
-// Port set-up and line check: opening the port, the echo check and the start-up conversation.
+// Opening the port with the line settings, and the echo check.
 #pragma once
-#include "app/callback.h"
 
-// Opens port `port` with the line settings and runs the start-up conversation; the outcome is
-// the status line only.
-void InitRS232(int port);
+// Opens port `port` with the line settings (19200 8N1, no handshake) and installs the receive
+// handler; 0, or the negative code of the open failure, whose text is then in the status line.
+int OpenLine(int port);
 // Sends the echo frame; 1 when the sensor answers with sync word 0x00AA, else 0.
 int CheckComLine(int port);
-ORVEX_CALLBACK(CC_DropDCom);

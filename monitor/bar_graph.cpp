@@ -1,8 +1,8 @@
 #include "monitor/bar_graph.h"
 
-#include "app/controls.h"
-#include "app/globals.h"
-#include "monitor/bar_geometry_pure.h"
+#include "state/controls.h"
+#include "state/globals.h"
+#include "core/bar_geometry.h"
 #include "platform/ui.h"
 
 void PlotVIDEOBarGraph() {

@@ -1,9 +1,9 @@
 #include "monitor/edge_window.h"
 
-#include "app/controls.h"
-#include "app/globals.h"
+#include "state/controls.h"
+#include "state/globals.h"
 #include "link/exchange.h"
-#include "link/frame_codec.h"
+#include "core/frame_codec.h"
 #include "params/panel_binding.h"
 #include "params/transfer.h"
 #include "platform/ui.h"

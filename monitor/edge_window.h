@@ -1,6 +1,6 @@
 // Edge window limits, tolerance mirror and teaching a set point.
 #pragma once
-#include "app/callback.h"
+#include "state/callback.h"
 
 ORVEX_CALLBACK(CC_NEDITEdgeLeft);
 ORVEX_CALLBACK(CC_NEDITEdgeRight);

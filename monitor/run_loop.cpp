@@ -1,9 +1,9 @@
 #include "monitor/run_loop.h"
 
-#include "app/controls.h"
-#include "app/globals.h"
+#include "state/controls.h"
+#include "state/globals.h"
 #include "link/exchange.h"
-#include "link/frame_codec.h"
+#include "core/frame_codec.h"
 #include "monitor/bar_graph.h"
 #include "monitor/strip_chart.h"
 #include "params/page_copy.h"

@@ -1,6 +1,6 @@
 // The run loop: live polling of raw values (order code 8).
 #pragma once
-#include "app/callback.h"
+#include "state/callback.h"
 
 // One raw request; 1 when the reply arrived within TIMEOUT, 0 on timeout (stop_flag set).
 int PushGETRAW();

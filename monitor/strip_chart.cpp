@@ -1,8 +1,8 @@
 #include "monitor/strip_chart.h"
 
-#include "app/controls.h"
-#include "app/globals.h"
-#include "monitor/strip_math_pure.h"
+#include "state/controls.h"
+#include "state/globals.h"
+#include "core/strip_math.h"
 #include "platform/ui.h"
 
 namespace {

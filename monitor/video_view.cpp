@@ -1,7 +1,7 @@
 #include "monitor/video_view.h"
 
-#include "app/controls.h"
-#include "app/globals.h"
+#include "state/controls.h"
+#include "state/globals.h"
 #include "link/data_block.h"
 #include "link/exchange.h"
 #include "monitor/bar_graph.h"

@@ -2,7 +2,7 @@
 #pragma once
 #include <cstdint>
 
-#include "app/callback.h"
+#include "state/callback.h"
 
 void PlotVIDEOCurve(const uint16_t* signal, const uint16_t* threshold, const double* x);
 void PushVIDEO();

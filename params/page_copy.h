@@ -1,5 +1,5 @@
 // Copies between the parameter block and the frame payload pp, and the raw-values decode.
-// Pure: no user interface, no port.
+// The tool's shared state in and out of core/page_map.h.
 #pragma once
 #include <cstdint>
 

@@ -1,11 +1,16 @@
 #include "params/panel_binding.h"
 
-#include "app/controls.h"
-#include "app/globals.h"
-#include "monitor/bar_geometry_pure.h"
-#include "monitor/video_view.h"
-#include "params/scaling_pure.h"
+#include "state/controls.h"
+#include "state/globals.h"
+#include "core/bar_geometry.h"
+#include "core/scaling.h"
 #include "platform/ui.h"
+
+namespace {
+CurveDrawer g_drawCurves = nullptr;  // the video view's drawing, registered at start-up
+}  // namespace
+
+void SetCurveDrawer(CurveDrawer draw) { g_drawCurves = draw; }
 
 namespace {
 
@@ -78,7 +83,7 @@ void SetPanelValues() {
 
   FillThresholdLine(parameter[4]);
   SetAxisScalingMode(pHandle, PANEL_GRAPHBar, VAL_XAXIS, VAL_MANUAL, 1.0, ccdvirtpixel);
-  PlotVIDEOCurve(adcbuf, parameter[17] == 0 ? thdArray : thdArrayEE, xArray);
+  if (g_drawCurves) g_drawCurves(adcbuf, parameter[17] == 0 ? thdArray : thdArrayEE, xArray);
 
   SetGraphCursor(pHandle, PANEL_GRAPHBar, 2, parameter[7], bar::kCursorY);
   SetGraphCursor(pHandle, PANEL_GRAPHBar, 3, parameter[8], bar::kCursorY);

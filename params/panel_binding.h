@@ -9,3 +9,7 @@ void GetPanelValues();
 void SetPanelValues();
 // Fills thdArray, the flat threshold line, at `percent` of the video full scale (rounded down).
 void FillThresholdLine(uint16_t percent);
+// The video view draws the curves that the refresh redraws; it sits above this folder, so the
+// start-up hands its drawing in here.
+using CurveDrawer = void (*)(const uint16_t* signal, const uint16_t* threshold, const double* x);
+void SetCurveDrawer(CurveDrawer draw);

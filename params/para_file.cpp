@@ -1,10 +1,10 @@
 #include "params/para_file.h"
 
-#include "app/globals.h"
+#include "state/globals.h"
 #include "link/exchange.h"
 #include "params/page_copy.h"
 #include "params/panel_binding.h"
-#include "params/para_file_format_pure.h"
+#include "params/para_file_io.h"
 #include "platform/ui.h"
 
 void SendParaToFile() {

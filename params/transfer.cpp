@@ -3,10 +3,11 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/controls.h"
-#include "app/globals.h"
+#include "state/controls.h"
+#include "state/globals.h"
 #include "link/exchange.h"
-#include "link/frame_codec.h"
+#include "core/frame_codec.h"
+#include "core/page_map.h"
 #include "params/page_copy.h"
 #include "params/panel_binding.h"
 #include "params/para_file.h"
@@ -22,8 +23,6 @@ int g_pagesKnown = 0;
 constexpr int kBothPages = 3;
 constexpr double kPageGap = 0.1;  // seconds between two page frames
 
-// The number of the parameter word that payload word k of `page` carries.
-int wordNumber(int page, int k) { return page == 0 ? 3 + k : (k < 11 ? 18 + k : 19 + k); }
 
 // Writes both pages to the sensor's RAM (order code 1) or EEPROM (3), 0.1 s apart, then
 // reads them back from the same place (2 or 4) and compares them with what went out.
@@ -82,7 +81,7 @@ void sendPages() {
     for (int k = 0; k < PNUM; ++k) {
       if (pp[k] == sent[page][k]) continue;
       std::snprintf(text, sizeof text, "%s: word %d sent %u, sensor holds %u - not verified!",
-                    where, wordNumber(page, k), sent[page][k], pp[k]);
+                    where, pages::WordOf(page, k), sent[page][k], pp[k]);
       ShowStatusText(text);
       return;
     }

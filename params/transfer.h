@@ -2,7 +2,7 @@
 #pragma once
 #include <cstdint>
 
-#include "app/callback.h"
+#include "state/callback.h"
 
 // Reads one page from `target`; after page 1 the panels are refreshed.
 void PushGET(uint16_t target, uint16_t page);

@@ -14,7 +14,7 @@
 #pragma once
 #include <cstdint>
 
-#include "link/frame_codec.h"
+#include "core/frame_codec.h"
 #include "sim/sensor_physics.h"
 #include "sim/virtual_sensor.h"
 

@@ -8,7 +8,7 @@
 #include <mutex>
 #include <thread>
 
-#include "link/frame_codec.h"
+#include "core/frame_codec.h"
 #include "sim/pty_line.h"
 #include "sim/scenarios.h"
 #include "sim/sensor_model.h"

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "app/controls.h"
-#include "app/globals.h"
+#include "state/controls.h"
+#include "state/globals.h"
 #include "platform/timing.h"
 #include "platform/ui.h"
 #include "platform/ui_test_hooks.h"

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "app/controls.h"
-#include "app/globals.h"
+#include "state/controls.h"
+#include "state/globals.h"
 #include "monitor/bar_graph.h"
 #include "platform/ui.h"
 #include "platform/ui_test_hooks.h"

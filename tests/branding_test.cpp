@@ -13,8 +13,8 @@
 
 #include "app/brand_settings.h"
 #include "app/branding.h"
-#include "app/controls.h"
-#include "app/globals.h"
+#include "state/controls.h"
+#include "state/globals.h"
 #include "platform/ui.h"
 #include "platform/ui_test_hooks.h"
 #include "tests/support/tool_fixture.h"

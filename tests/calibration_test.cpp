@@ -6,8 +6,8 @@
 #include <cmath>
 #include <string>
 
-#include "app/controls.h"
-#include "app/globals.h"
+#include "state/controls.h"
+#include "state/globals.h"
 #include "calibration/calib_fit.h"
 #include "platform/timing.h"
 #include "platform/ui.h"

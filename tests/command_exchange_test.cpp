@@ -2,8 +2,8 @@
 // the line: the command must get its own reply, not lose it to the loop's traffic.
 #include <gtest/gtest.h>
 
-#include "app/controls.h"
-#include "app/globals.h"
+#include "state/controls.h"
+#include "state/globals.h"
 #include "link/exchange.h"
 #include "monitor/video_view.h"
 #include "platform/ui.h"

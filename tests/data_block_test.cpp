@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "app/globals.h"
+#include "state/globals.h"
 #include "link/data_block.h"
 #include "link/exchange.h"
 #include "platform/serial.h"

@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "app/controls.h"
-#include "app/globals.h"
+#include "state/controls.h"
+#include "state/globals.h"
 #include "monitor/edge_window.h"
 #include "platform/ui.h"
 #include "platform/ui_test_hooks.h"

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "app/controls.h"
-#include "app/globals.h"
+#include "state/controls.h"
+#include "state/globals.h"
 #include "calibration/calib_fit.h"
 #include "link/exchange.h"
 #include "platform/ui.h"

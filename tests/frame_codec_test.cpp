@@ -3,8 +3,8 @@
 
 #include <vector>
 
-#include "app/globals.h"
-#include "link/frame_codec.h"
+#include "state/globals.h"
+#include "core/frame_codec.h"
 #include "params/page_copy.h"
 
 namespace {

@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "app/controls.h"
-#include "app/globals.h"
+#include "state/controls.h"
+#include "state/globals.h"
 #include "link/identification.h"
-#include "link/identification_pure.h"
+#include "core/identification_tables.h"
 #include "platform/ui.h"
 #include "platform/ui_test_hooks.h"
 #include <qcustomplot.h>

@@ -6,10 +6,11 @@
 #include <QFile>
 #include <QTimer>
 
-#include "app/controls.h"
-#include "app/globals.h"
+#include "state/controls.h"
+#include "state/globals.h"
 #include "app/startup.h"
 #include "link/exchange.h"
+#include "app/line_setup.h"
 #include "link/port_setup.h"
 #include "platform/serial.h"
 #include "platform/ui.h"

@@ -5,8 +5,8 @@
 #include <cmath>
 #include <limits>
 
-#include "calibration/cal_encoding.h"
-#include "calibration/line_fit.h"
+#include "core/cal_encoding.h"
+#include "core/line_fit.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 
 #include <QImage>
 
-#include "app/controls.h"
-#include "app/globals.h"
+#include "state/controls.h"
+#include "state/globals.h"
 #include "platform/numeric_indicator.h"
 #include "platform/ui.h"
 #include "platform/ui_test_hooks.h"

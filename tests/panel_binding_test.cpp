@@ -6,10 +6,10 @@
 
 #include <cstring>
 
-#include "app/controls.h"
-#include "app/globals.h"
+#include "state/controls.h"
+#include "state/globals.h"
 #include "params/panel_binding.h"
-#include "params/scaling_pure.h"
+#include "core/scaling.h"
 #include "platform/ui.h"
 #include "platform/ui_test_hooks.h"
 #include "tests/support/tool_fixture.h"

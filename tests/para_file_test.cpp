@@ -10,10 +10,10 @@
 #include <sstream>
 #include <string>
 
-#include "app/controls.h"
-#include "app/globals.h"
+#include "state/controls.h"
+#include "state/globals.h"
 #include "params/para_file.h"
-#include "params/para_file_format_pure.h"
+#include "params/para_file_io.h"
 #include "platform/ui.h"
 #include "platform/ui_test_hooks.h"
 #include "tests/support/tool_fixture.h"

@@ -7,10 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "app/controls.h"
-#include "app/globals.h"
+#include "state/controls.h"
+#include "state/globals.h"
 #include "link/exchange.h"
 #include "link/identification.h"
+#include "app/line_setup.h"
 #include "link/port_setup.h"
 #include "params/transfer.h"
 #include "platform/serial.h"

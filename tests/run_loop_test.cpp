@@ -5,13 +5,13 @@
 #include <string>
 #include <vector>
 
-#include "app/controls.h"
-#include "app/globals.h"
+#include "state/controls.h"
+#include "state/globals.h"
 #include "link/exchange.h"
-#include "link/frame_codec.h"
+#include "core/frame_codec.h"
 #include "monitor/run_loop.h"
 #include "monitor/strip_chart.h"
-#include "monitor/strip_math_pure.h"
+#include "core/strip_math.h"
 #include "params/page_copy.h"
 #include "platform/timing.h"
 #include "platform/ui.h"

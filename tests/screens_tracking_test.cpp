@@ -11,8 +11,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "app/controls.h"
-#include "app/globals.h"
+#include "state/controls.h"
+#include "state/globals.h"
 #include "platform/timing.h"
 #include "platform/ui.h"
 #include "platform/ui_test_hooks.h"

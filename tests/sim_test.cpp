@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "link/frame_codec.h"
+#include "core/frame_codec.h"
 #include "sim/virtual_sensor.h"
 
 namespace {

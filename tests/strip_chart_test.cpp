@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "app/controls.h"
-#include "app/globals.h"
+#include "state/controls.h"
+#include "state/globals.h"
 #include "monitor/strip_chart.h"
-#include "monitor/strip_math_pure.h"
+#include "core/strip_math.h"
 #include "platform/ui.h"
 #include "platform/ui_test_hooks.h"
 #include "tests/support/tool_fixture.h"

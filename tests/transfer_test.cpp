@@ -9,8 +9,8 @@
 #include <cstring>
 #include <vector>
 
-#include "app/controls.h"
-#include "app/globals.h"
+#include "state/controls.h"
+#include "state/globals.h"
 #include "app/startup.h"
 #include "params/transfer.h"
 #include "platform/ui.h"

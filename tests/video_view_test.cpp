@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "app/controls.h"
-#include "app/globals.h"
+#include "state/controls.h"
+#include "state/globals.h"
 #include "link/port_setup.h"
 #include "monitor/video_view.h"
 #include "platform/timing.h"

@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "app/controls.h"
-#include "app/globals.h"
+#include "state/controls.h"
+#include "state/globals.h"
 #include "link/command_exchange.h"
 #include "link/exchange.h"
 #include "monitor/video_view.h"

@@ -1,6 +1,6 @@
 // The sensor's auto-power and threshold auto-tracking procedures.
 #pragma once
-#include "app/callback.h"
+#include "state/callback.h"
 
 void ActivateAutoTrack(int mode);
 ORVEX_CALLBACK(CC_CBTNAutoPower);

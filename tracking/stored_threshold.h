@@ -1,6 +1,6 @@
 // The threshold curve stored in the sensor: storing it and reading it back.
 #pragma once
-#include "app/callback.h"
+#include "state/callback.h"
 
 // Reads the stored curve into thdArrayEE when the Para2 threshold-source switch is on.
 void GetEEThreshold();

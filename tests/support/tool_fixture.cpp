@@ -1,7 +1,7 @@
 #include "tests/support/tool_fixture.h"
 
-#include "app/controls.h"
-#include "app/globals.h"
+#include "state/controls.h"
+#include "state/globals.h"
 #include "app/startup.h"
 #include "platform/timing.h"
 #include "platform/ui.h"

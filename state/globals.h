@@ -4,6 +4,8 @@
 #pragma once
 #include <cstdint>
 
+#include "core/scaling.h"
+
 // Constants.
 constexpr int PNUM = 15;                  // payload words in one frame and one parameter page
 constexpr int RAM = 1;                    // transfer target: the sensor's RAM
@@ -12,10 +14,10 @@ constexpr int DATFILE = 3;                // transfer target: the parameter file
 constexpr double TIMEOUT = 1.5;           // seconds to wait for a reply; also the port's timeout
 constexpr int eventMask = 0x8006;         // events of the frame receive handler
 constexpr int syncChar = 0x55;         // event character `sync`: low byte of a request sync word (POSIX owns sync())
-constexpr int SLOPEMULTI = 1024;          // scale of the calibration slope
-constexpr int SLOPEMULTI_512 = 512;       // slope scale of CCD type 104
-constexpr int YOFFSET = 30000;            // bias of the calibration offset
-constexpr uint16_t ADCMAX = 1024;         // full scale of the video signal
+constexpr int SLOPEMULTI = scaling::kSlopeMulti;       // scale of the calibration slope
+constexpr int SLOPEMULTI_512 = scaling::kSlopeMulti512;       // slope scale of CCD type 104
+constexpr int YOFFSET = scaling::kYOffset;            // bias of the calibration offset
+constexpr uint16_t ADCMAX = scaling::kAdcMax;         // full scale of the video signal
 constexpr int kTextLen = 72;              // characters of the status and version texts
 constexpr int kPathLen = 260;             // characters of a path
 constexpr int kCurvePoints = 256;         // points of the video line and the threshold curves

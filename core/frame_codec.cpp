@@ -1,4 +1,4 @@
-#include "link/frame_codec.h"
+#include "core/frame_codec.h"
 
 namespace frame {
 

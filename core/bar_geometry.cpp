@@ -1,4 +1,4 @@
-#include "monitor/bar_geometry_pure.h"
+#include "core/bar_geometry.h"
 
 namespace bar {
 

@@ -1,4 +1,4 @@
-#include "calibration/line_fit.h"
+#include "core/line_fit.h"
 
 #include <cmath>
 

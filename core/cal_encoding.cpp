@@ -1,15 +1,14 @@
-#include "calibration/cal_encoding.h"
+#include "core/cal_encoding.h"
 
 #include <cmath>
 
-#include "app/globals.h"
-#include "params/scaling_pure.h"
+#include "core/scaling.h"
 
 CalEncodeResult EncodeCalibration(double slope, double intercept, uint16_t ccdtype,
                                   uint32_t* slopeValue, uint32_t* offsetValue) {
   // Truncation toward zero, not rounding: an intercept of -54.25 gives 29945.
   const double s = std::trunc(slope * scaling::SlopeMulti(ccdtype));
-  const double o = std::trunc(intercept + YOFFSET);
+  const double o = std::trunc(intercept + scaling::kYOffset);
   // A value beyond the 16 bits of the request would reach the sensor cut to its low half,
   // a different line without a word of warning. NaN fails the comparisons as well.
   if (!(s >= 0.0 && s <= kMaxSlopeValue)) return CAL_SLOPE_OUT_OF_RANGE;

@@ -1,6 +1,6 @@
-#include "link/identification_pure.h"
+#include "core/identification_tables.h"
 
-#include "link/frame_codec.h"
+#include "core/frame_codec.h"
 
 namespace ident {
 

@@ -1,6 +1,6 @@
 // The parameter file format: 30 unsigned decimal numbers, one to a line, each right-aligned
 // in a field 10 characters wide (lines 1-15 the first page, 16-30 the second). Pure: no user
-// interface, no port.
+// interface, no port, no file (params/para_file_io.h reads and writes them).
 #pragma once
 #include <cstdint>
 #include <string>
@@ -27,16 +27,10 @@ struct ReadResult {
 // accepted, and so are empty lines. Numbers above 65535 are cut to their low 16 bits.
 // On any error `values` is left untouched.
 ReadResult ParseParaText(const std::string& text, uint16_t values[kValues]);
-// Reads and parses a file.
-ReadResult ReadParaFile(const std::string& path, uint16_t values[kValues]);
 // A short text for the status line (at most 72 characters).
 std::string ReadErrorText(const ReadResult& result);
 
 // The text of a file holding `values`.
 std::string FormatParaText(const uint16_t values[kValues]);
-// Writes the file through a temporary file in the same folder, renamed over the old one
-// only when the whole text is on disk: a failed write leaves an existing file intact.
-// False on failure.
-bool WriteParaFile(const std::string& path, const uint16_t values[kValues]);
 
 }  // namespace parafile

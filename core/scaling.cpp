@@ -1,8 +1,6 @@
-#include "params/scaling_pure.h"
+#include "core/scaling.h"
 
 #include <cmath>
-
-#include "app/globals.h"
 
 namespace scaling {
 
@@ -27,14 +25,14 @@ void set32(uint16_t* block, int low, uint32_t value) {
 
 }  // namespace
 
-int SlopeMulti(uint16_t ccdtype) { return ccdtype == 104 ? SLOPEMULTI_512 : SLOPEMULTI; }
+int SlopeMulti(uint16_t ccdtype) { return ccdtype == 104 ? kSlopeMulti512 : kSlopeMulti; }
 
 uint32_t SlopeWord(float shown, int multi) {
   return low32OfTrunc(static_cast<double>(multi) * static_cast<double>(shown));
 }
 
 uint32_t OffsetWord(float shown) {
-  return low32OfTrunc(static_cast<double>(YOFFSET) + static_cast<double>(shown));
+  return low32OfTrunc(static_cast<double>(kYOffset) + static_cast<double>(shown));
 }
 
 float ShownSlope(uint32_t word, int multi) {
@@ -42,11 +40,11 @@ float ShownSlope(uint32_t word, int multi) {
 }
 
 float ShownOffset(uint32_t word) {
-  return static_cast<float>(static_cast<int64_t>(word) - YOFFSET);
+  return static_cast<float>(static_cast<int64_t>(word) - kYOffset);
 }
 
 uint16_t ThresholdLevel(uint16_t videoThreshold) {
-  return static_cast<uint16_t>(ADCMAX * static_cast<int>(videoThreshold) / 100);
+  return static_cast<uint16_t>(kAdcMax * static_cast<int>(videoThreshold) / 100);
 }
 
 void ApplyDisplayChecks(uint16_t p[34], uint16_t ccdsubpixel, uint16_t ccdvirtpixel) {
@@ -68,8 +66,8 @@ void ApplyDisplayChecks(uint16_t p[34], uint16_t ccdsubpixel, uint16_t ccdvirtpi
   if (p[11] > 1024) p[11] = 1024;
   if (p[17] > 1) p[17] = 1;
   // The slope resets to 1024 whatever the scale, so on a 512-scale line it shows as 2.
-  if (get32(p, 30) > 65534u) set32(p, 30, SLOPEMULTI);
-  if (get32(p, 32) > 60000u) set32(p, 32, YOFFSET);
+  if (get32(p, 30) > 65534u) set32(p, 30, kSlopeMulti);
+  if (get32(p, 32) > 60000u) set32(p, 32, kYOffset);
 }
 
 }  // namespace scaling

@@ -5,6 +5,11 @@
 
 namespace scaling {
 
+constexpr int kSlopeMulti = 1024;      // scale of the calibration slope
+constexpr int kSlopeMulti512 = 512;    // slope scale of CCD type 104
+constexpr int kYOffset = 30000;        // bias of the calibration offset
+constexpr int kAdcMax = 1024;          // full scale of the video signal
+
 // Slope scale: 512 for CCD type 104, 1024 for every other line.
 int SlopeMulti(uint16_t ccdtype);
 // Low 32 bits of trunc(M x shown slope), formed in double precision; a negative product

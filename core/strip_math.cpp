@@ -1,4 +1,4 @@
-#include "monitor/strip_math_pure.h"
+#include "core/strip_math.h"
 
 #include <cstring>
 

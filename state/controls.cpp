@@ -1,4 +1,4 @@
-#include "app/controls.h"
+#include "state/controls.h"
 
 namespace {
 

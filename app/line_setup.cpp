@@ -1,0 +1,57 @@
+// The start-up conversation with the sensor on a newly opened port: line check, hardware
+// information, both RAM pages, the stored threshold curve and the firmware text.
+#include "app/line_setup.h"
+
+#include "link/exchange.h"
+#include "link/identification.h"
+#include "link/port_setup.h"
+#include "params/transfer.h"
+#include "platform/serial.h"
+#include "platform/ui.h"
+#include "state/controls.h"
+#include "state/globals.h"
+#include "tracking/stored_threshold.h"
+
+void InitRS232(int port) {
+  if (OpenLine(port) < 0) return;
+
+  // Presses that would start another exchange wait until the conversation is over.
+  LinkSequence busy;
+  if (CheckComLine(port) != 1) {
+    ShowStatus();
+    return;
+  }
+  // The start-up conversation: each step reports its own outcome as it goes. The pauses
+  // handle events, so each text is on the screen before the next step starts.
+  Pause(0.1);
+  const bool identified = GetHARDWAREInfo() != 0;
+  if (!identified) ShowStatusText("Error reading HARDWARE-info!");
+  Pause(0.1);
+  PushGET(RAM, 0);
+  Pause(0.1);
+  PushGET(RAM, 1);
+  Pause(0.1);
+  GetEEThreshold();
+  if (LinkAborted()) return;
+  if (identified) {
+    if (GetVERSIONInfo() < 72) SetStatus("Error reading firmware-info!");
+  } else {
+    // Without the board type the firmware text cannot be read right; the failed
+    // identification is what the user must see at the end.
+    SetStatus("Error reading HARDWARE-info!");
+  }
+  ShowStatus();
+}
+
+ORVEX_CALLBACK(CC_DropDCom) {
+  (void)panel, (void)control, (void)callbackData, (void)eventData1, (void)eventData2;
+  if (event != EVENT_COMMIT) return 0;
+  RequestStop();
+  // A loop's request still on the old port is given up; the loop ends at its next test.
+  ReleaseLine();
+  CloseCom(com);
+  GetCtrlVal(pHandle, PANEL_DropDCom, &com);
+  ShowText("Init COM-Port ...");
+  InitRS232(com);
+  return 0;
+}
