@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <ctime>
 
+#include "bench/wire_times.h"
 #include "core/frame_codec.h"
 
 namespace {
@@ -75,11 +76,13 @@ CycleRate measure(const std::string& path, double warmup, double seconds, Cycle 
     if (!cycle(line)) return r;
   const Clock::time_point start = Clock::now();
   const double cpu0 = processCpuSeconds();
+  r.from = MonotonicSeconds();
   while (since(start) < seconds) {
     if (!cycle(line)) break;
     ++r.cycles;
   }
   r.seconds = since(start);
+  r.to = MonotonicSeconds();
   r.cpu = processCpuSeconds() - cpu0;
   return r;
 }

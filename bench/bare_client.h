@@ -8,6 +8,7 @@ struct CycleRate {
   long cycles = 0;
   double seconds = 0;
   double cpu = 0;  // the client's processor time in those seconds
+  double from = 0, to = 0;  // the measuring window, monotonic seconds
   double perSecond() const { return seconds > 0 ? cycles / seconds : 0; }
   double cpuShare() const { return seconds > 0 ? cpu / seconds : 0; }
 };

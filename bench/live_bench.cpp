@@ -1,8 +1,10 @@
-// Live-monitoring benchmarks. Against the paced virtual sensor (a 19200-baud line) the tool's
-// run loop and video loop are measured next to a bare client doing the same exchanges, with
-// the tool's processor time and peak memory; against the instant sensor, the tool's own cost
-// per run-loop cycle. The sensor runs as a process of its own, so the processor time taken
-// on this process is the tool's alone, and nothing is subtracted from it.
+// Live-monitoring benchmarks. Against the paced virtual sensor (a 19200-baud line) and the
+// instant one, the tool's run loop and video loop are measured next to a bare client doing the
+// same exchanges on the same sensor in the same run: cycle rates, processor time, and the
+// turnaround from a reply's last byte to the next request's first byte, which the sensor
+// stamps. The sensor runs as a process of its own, so the processor time taken on this
+// process is the tool's alone, and nothing is subtracted from it. Lines starting with
+// "figure" carry the numbers for bench/median.sh.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
@@ -15,11 +17,14 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "state/controls.h"
 #include "state/globals.h"
 #include "app/startup.h"
 #include "bench/bare_client.h"
 #include "bench/sim_process.h"
+#include "bench/wire_times.h"
 #include "monitor/bar_graph.h"
 #include "monitor/strip_chart.h"
 #include "platform/serial.h"
@@ -56,6 +61,7 @@ struct ToolRun {
   double cycles = 0;
   double seconds = 0;
   double cpu = 0;
+  double from = 0, to = 0;  // the measuring window, monotonic seconds
   std::vector<double> cpuEachSecond;  // share of a core in each whole second of the window
   double perSecond() const { return seconds > 0 ? cycles / seconds : 0; }
   double cpuShare() const { return seconds > 0 ? cpu / seconds : 0; }
@@ -78,12 +84,14 @@ ToolRun runToolLoop(int button, int cycleBytes, double warmup, double seconds) {
   });
   QTimer::singleShot(static_cast<int>(warmup * 1000), [&] {
     bytes0 = ComBytesWritten(com);
+    r.from = MonotonicSeconds();
     cpu0 = lastCpu = cpuSeconds();
     t0 = lastT = Timer();
     perSecond.start(1000);
   });
   QTimer::singleShot(static_cast<int>((warmup + seconds) * 1000), [&] {
     r.seconds = Timer() - t0;
+    r.to = MonotonicSeconds();
     r.cpu = cpuSeconds() - cpu0;
     r.cycles = static_cast<double>(ComBytesWritten(com) - bytes0) / cycleBytes;
     perSecond.stop();
@@ -117,15 +125,42 @@ class Tool {
 
 const char* kSimProgram = ORVEX_SIM_PROGRAM;
 
-// Starts the virtual sensor (paced, or instant); false, with the benchmark ended with an
-// error, when it does not start.
+// Where the sensor notes the times of the requests and replies.
+std::string wireTimesPath() { return "/tmp/orvex-bench-wire-" + std::to_string(getpid()) + ".txt"; }
+
+// Starts the virtual sensor (paced, or instant), noting its wire times; false, with the
+// benchmark ended with an error, when it does not start.
 bool startSim(benchmark::State& state, SimProcess& sim, bool instant) {
-  if (sim.start(kSimProgram, instant)) return true;
+  std::remove(wireTimesPath().c_str());
+  if (sim.start(kSimProgram, instant, wireTimesPath())) return true;
   state.SkipWithError("cannot start the virtual sensor");
   return false;
 }
 
-void report(benchmark::State& state, const char* what, const ToolRun& tool, const CycleRate* bare) {
+void figure(const char* key, const char* name, double value) {
+  std::printf("figure %s.%s %.4f\n", key, name, value);
+}
+
+// The turnaround of the tool and of the bare client in their windows; call once the sensor
+// has stopped (its file is complete then).
+void reportTurnaround(benchmark::State& state, const char* key, const ToolRun& tool, const CycleRate& bare,
+                      int order) {
+  const Turnaround t = MeasureTurnaround(wireTimesPath(), tool.from, tool.to, order);
+  const Turnaround b = MeasureTurnaround(wireTimesPath(), bare.from, bare.to, order);
+  std::remove(wireTimesPath().c_str());
+  std::printf("  turnaround, reply's last byte to the next request's first byte (median, 90th percentile):\n");
+  std::printf("    tool:        %.3f ms, %.3f ms (%d requests)\n", 1e3 * t.median, 1e3 * t.p90, t.count);
+  std::printf("    bare client: %.3f ms, %.3f ms (%d requests)\n", 1e3 * b.median, 1e3 * b.p90, b.count);
+  state.counters["turnaround_ms"] = 1e3 * t.median;
+  state.counters["bare_turnaround_ms"] = 1e3 * b.median;
+  figure(key, "tool_turnaround_ms", 1e3 * t.median);
+  figure(key, "bare_turnaround_ms", 1e3 * b.median);
+  figure(key, "turnaround_ratio", b.median > 0 ? t.median / b.median : 0);
+  std::fflush(stdout);
+}
+
+void report(benchmark::State& state, const char* key, const char* what, const ToolRun& tool,
+            const CycleRate* bare) {
   state.counters["tool_cycles_per_s"] = tool.perSecond();
   state.counters["cpu_pct_of_core"] = 100.0 * tool.cpuShare();
   state.counters["cpu_us_per_cycle"] = 1e6 * tool.cpuPerCycle();
@@ -143,7 +178,13 @@ void report(benchmark::State& state, const char* what, const ToolRun& tool, cons
     std::printf("  bare client processor time: %.2f %% of one core (blocking reads, no user interface)\n",
                 100.0 * bare->cpuShare());
     state.counters["bare_cpu_pct_of_core"] = 100.0 * bare->cpuShare();
+    figure(key, "bare_cycles_per_s", bare->perSecond());
+    figure(key, "rate_ratio_pct", 100.0 * ratio);
+    figure(key, "bare_cpu_pct", 100.0 * bare->cpuShare());
+    figure(key, "cpu_ratio", bare->cpuShare() > 0 ? tool.cpuShare() / bare->cpuShare() : 0);
   }
+  figure(key, "tool_cycles_per_s", tool.perSecond());
+  figure(key, "tool_cpu_pct", 100.0 * tool.cpuShare());
   std::printf("  tool processor time: %.2f %% of one core, %.1f us per cycle\n", 100.0 * tool.cpuShare(),
               1e6 * tool.cpuPerCycle());
   std::printf("  each second:");
@@ -157,17 +198,25 @@ template <bool kVideo>
 void BM_PacedLine(benchmark::State& state) {
   SimProcess sim;
   if (!startSim(state, sim, false)) return;
+  const char* key = kVideo ? "video_paced" : "run_paced";
   for (auto _ : state) {
     // The bare client first, alone on the line, then the tool on the same sensor.
     const CycleRate bare = kVideo ? BareVideoLoop(sim.ptyPath(), 1.0, window(15))
                                   : BareRunLoop(sim.ptyPath(), 0.5, window(10));
-    Tool tool(state, sim.ptyPath());
-    if (!tool.ok()) return;
-    const ToolRun run = kVideo ? runToolLoop(PANEL_BTNVideo, kVideoCycleBytes, 1.0, window(15))
-                               : runToolLoop(PANEL_BTNRun, kRunCycleBytes, 0.5, window(10));
+    ToolRun run;
+    {
+      Tool tool(state, sim.ptyPath());
+      if (!tool.ok()) return;
+      run = kVideo ? runToolLoop(PANEL_BTNVideo, kVideoCycleBytes, 1.0, window(15))
+                   : runToolLoop(PANEL_BTNRun, kRunCycleBytes, 0.5, window(10));
+    }
     state.SetIterationTime(run.cycles > 0 ? run.seconds / run.cycles : 0);
-    report(state, kVideo ? "Video loop, paced line (19200 baud)" : "Run loop, paced line (19200 baud)",
+    report(state, key, kVideo ? "Video loop, paced line (19200 baud)" : "Run loop, paced line (19200 baud)",
            run, &bare);
+    sim.stop();
+    // The run loop's turnaround is from a raw reply to the next raw request; the video loop's
+    // counts every request (the block requests follow each other too).
+    reportTurnaround(state, key, run, bare, kVideo ? 0 : 8);
   }
 }
 
@@ -175,11 +224,17 @@ void BM_RunLoopInstant(benchmark::State& state) {
   SimProcess sim;
   if (!startSim(state, sim, true)) return;
   for (auto _ : state) {
-    Tool tool(state, sim.ptyPath());
-    if (!tool.ok()) return;
-    const ToolRun run = runToolLoop(PANEL_BTNRun, kRunCycleBytes, 0.5, window(5));
+    const CycleRate bare = BareRunLoop(sim.ptyPath(), 0.5, window(5));
+    ToolRun run;
+    {
+      Tool tool(state, sim.ptyPath());
+      if (!tool.ok()) return;
+      run = runToolLoop(PANEL_BTNRun, kRunCycleBytes, 0.5, window(5));
+    }
     state.SetIterationTime(run.cycles > 0 ? run.seconds / run.cycles : 0);
-    report(state, "Run loop, instant sensor (the tool's own cost per cycle)", run, nullptr);
+    report(state, "run_instant", "Run loop, instant sensor (the tool's own cost per cycle)", run, &bare);
+    sim.stop();
+    reportTurnaround(state, "run_instant", run, bare, 8);
   }
 }
 
@@ -237,6 +292,7 @@ void BM_DrawPerReply(benchmark::State& state) {
   const double median = each.empty() ? 0 : each[each.size() / 2];
   state.counters["cpu_us_per_reply"] = 1e6 * median;
   state.counters["cpu_pct_at_26_per_s"] = 100.0 * 26.0 * median;
+  figure("draw", "cpu_us_per_reply", 1e6 * median);
 }
 
 // A polling loop with nothing to do: what the wait itself costs, per second.
@@ -252,6 +308,8 @@ void BM_IdleWait(benchmark::State& state) {
     state.SetIterationTime(seconds / passes);
     state.counters["passes_per_s"] = passes / seconds;
     state.counters["cpu_pct_of_core"] = 100.0 * (cpuSeconds() - cpu0) / seconds;
+    figure("idle", "passes_per_s", passes / seconds);
+    figure("idle", "cpu_pct", 100.0 * (cpuSeconds() - cpu0) / seconds);
   }
 }
 

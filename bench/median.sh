@@ -1,35 +1,38 @@
 #!/bin/sh
-# The tool's processor time while the run loop runs at line speed, taken RUNS times (default
-# 7) and given as the median: on a shared virtual machine single runs spread by several points.
-# Each run is taken twice: as the scheduler places the processes, and with the tool and the
-# virtual sensor held on one core (taskset), which leaves out the cost of moving the tool
-# between cores on every wake-up. The bare client's processor time in the same run (blocking
-# reads, no user interface) shows what the machine charges for the line alone.
-# Usage: bench/median.sh [build-dir] [runs]     (about 50 s a run)
+# Every figure of the live benchmarks taken RUNS times (default 5) and given as the median with
+# the spread: on a shared virtual machine single runs spread by several points. Each run is
+# taken twice: as the scheduler places the processes, and with the tool, the bare client and
+# the virtual sensor held on one core (taskset -c 0), which leaves out the cost of moving them
+# between cores on every wake-up. The platform is QT_QPA_PLATFORM (default offscreen); for real
+# painting run it under Xvfb:  xvfb-run -a env QT_QPA_PLATFORM=xcb bench/median.sh
+# Usage: bench/median.sh [build-dir] [runs]   (about 70 s a run at the default window length;
+# ORVEX_BENCH_SECONDS=5 halves it)
 set -e
 here=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$here/build-rel}
-runs=${2:-7}
-figures() {  # "tool bare": shares of a core in one paced run-loop measurement
-  "$@" "$here/bench/run.sh" "$build" --benchmark_filter=RunLoop/PacedLine 2>&1 |
-    sed -n -e 's/.*bare client processor time: \([0-9.]*\) %.*/bare \1/p' \
-           -e 's/.*tool processor time: \([0-9.]*\) %.*/tool \1/p' |
-    awk '{v[$1]=$2} END {print v["tool"], v["bare"]}'
+runs=${2:-5}
+filter='IdleWait|DrawPerReply|PacedLine|InstantSensor'
+one() {  # the "figure" lines of one run
+  "$@" "$here/bench/run.sh" "$build" --benchmark_filter="$filter" 2>&1 | sed -n 's/^figure //p'
 }
-median() { sort -n | awk '{v[NR]=$1} END {print v[int((NR+1)/2)]}'; }
-report() {  # title, "tool bare" pairs one a line
-  echo "$1 (% of one core: tool / bare client)"
-  echo "$2" | awk '{printf "  %s / %s\n", $1, $2}'
-  echo "  median: $(echo "$2" | cut -d' ' -f1 | median) / $(echo "$2" | cut -d' ' -f2 | median)"
+summary() {  # median and spread of every figure, one a line
+  sort -k1,1 -k2,2g | awk '
+    $1 != key { if (key != "") out(); key = $1; n = 0 }
+    { v[++n] = $2 }
+    END { if (key != "") out() }
+    function out() { printf "  %-32s %10.3f   (%.3f .. %.3f, %d runs)\n", key, v[int((n + 1) / 2)], v[1], v[n], n }'
 }
 free=""; pinned=""
 i=0
 while [ "$i" -lt "$runs" ]; do
-  free="$free$(figures env)
+  free="$free$(one env)
 "
-  pinned="$pinned$(figures taskset -c 0)
+  pinned="$pinned$(one taskset -c 0)
 "
   i=$((i + 1))
 done
-report "placed by the scheduler" "$(echo "$free" | sed '/^$/d')"
-report "held on one core" "$(echo "$pinned" | sed '/^$/d')"
+echo "platform: ${QT_QPA_PLATFORM:-offscreen}"
+echo "placed by the scheduler (median, min .. max):"
+echo "$free" | sed '/^$/d' | summary
+echo "held on one core (median, min .. max):"
+echo "$pinned" | sed '/^$/d' | summary

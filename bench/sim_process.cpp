@@ -12,7 +12,7 @@ extern char** environ;
 
 SimProcess::~SimProcess() { stop(); }
 
-bool SimProcess::start(const std::string& program, bool instant) {
+bool SimProcess::start(const std::string& program, bool instant, const std::string& wireTimesFile) {
   int out[2];
   if (pipe(out) != 0) return false;
   posix_spawn_file_actions_t actions;
@@ -21,6 +21,10 @@ bool SimProcess::start(const std::string& program, bool instant) {
   posix_spawn_file_actions_addclose(&actions, out[0]);
   std::vector<char*> argv = {const_cast<char*>(program.c_str())};
   if (instant) argv.push_back(const_cast<char*>("--instant"));
+  if (!wireTimesFile.empty()) {
+    argv.push_back(const_cast<char*>("--wire-times"));
+    argv.push_back(const_cast<char*>(wireTimesFile.c_str()));
+  }
   argv.push_back(nullptr);
   const int rc = posix_spawn(&m_pid, program.c_str(), &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);

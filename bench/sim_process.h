@@ -12,9 +12,11 @@ class SimProcess {
   SimProcess(const SimProcess&) = delete;
   SimProcess& operator=(const SimProcess&) = delete;
 
-  // Starts orvex-sensor-sim (paced, or instant) and reads its pseudo-terminal path.
-  // False when it cannot be started or names no path.
-  bool start(const std::string& program, bool instant);
+  // Starts orvex-sensor-sim (paced, or instant) and reads its pseudo-terminal path; with a
+  // wire-times file the sensor notes when each request came in and the reply before it went
+  // out (the file is complete once the sensor has stopped). False when it cannot be started
+  // or names no path.
+  bool start(const std::string& program, bool instant, const std::string& wireTimesFile = {});
   void stop();
   const std::string& ptyPath() const { return m_path; }
 

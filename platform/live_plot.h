@@ -1,37 +1,36 @@
-// The plot widget of every graph and strip chart. Everything but the live data (background,
-// grid, axes, labels) is drawn by a full replot, which happens only when an axis changes, and
-// kept as one opaque picture. The live data (graphs, rectangles, cursors) lie on one layer
-// above it, drawn into a copy of that picture: a new reply redraws only the data, and a paint
-// is one plain copy.
+// The plot widget of every graph and strip chart. The live data (graphs, rectangles, cursors)
+// lie on a layer of their own in buffered mode, above one buffer that holds everything else
+// (background, grid, axes, labels). A new reply redraws the data layer only; a full replot
+// happens only when an axis changes. Redraws are paced by one single-shot timer per plot: the
+// data change at once, the picture follows at the next frame boundary, so any number of
+// replies within one frame cost one redraw.
 #pragma once
 #include <qcustomplot.h>
 
-#include <QPointer>
+#include <QTimer>
 
 class LivePlot : public QCustomPlot {
+  Q_OBJECT
+
  public:
   explicit LivePlot(QWidget* parent = nullptr);
   // The layer of the live data.
-  QCPLayer* dataLayer() const;
-  // Draws the data layer again and repaints only the axis rectangle, where all data lie
-  // (they are clipped to it); a full replot when the buffers are not set up.
-  void replotData();
-
- protected:
-  void paintEvent(QPaintEvent* event) override;
+  QCPLayer* dataLayer() const { return m_data; }
+  // The data have changed: the data layer is drawn again at the next frame.
+  void dataChanged();
+  // An axis or anything else below the data has changed: the whole plot is drawn again at
+  // the next frame.
+  void axesChanged();
+  // True while a change has not been drawn yet (its frame has not come, or the replot it
+  // asked for has not run).
+  bool redrawPending() const { return m_pacer.isActive() || m_replotQueued; }
 
  private:
-  class LiveBuffer;
-  LiveBuffer* liveBuffer() const;
-  // Background and everything below the data, as the last full replot drew them; the serial
-  // counts how often it was drawn anew.
-  const QImage& base(const QSize& pixels, double ratio);
-  // The part of the widget the data may cover.
-  QRect dataArea() const;
+  void schedule();
+  void redraw();
 
-  QPointer<QCPAxisRect> m_axisRect;  // the plot's one axis rectangle (looking it up costs)
-  QImage m_base;
-  bool m_baseDirty = true;
-  unsigned m_baseSerial = 0;
-  QRect m_lastDataArea;
+  QCPLayer* m_data = nullptr;
+  QTimer m_pacer;
+  bool m_full = false;
+  bool m_replotQueued = false;
 };

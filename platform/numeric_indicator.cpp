@@ -1,11 +1,15 @@
 #include "platform/numeric_indicator.h"
 
+#include <QAccessible>
 #include <QEvent>
 #include <QGlyphRun>
 #include <QPainter>
 #include <QVarLengthArray>
 #include <algorithm>
 #include <cmath>
+
+#include "platform/frame_clock.h"
+#include "platform/numeric_indicator_accessible.h"
 
 namespace {
 constexpr int kPadding = 4;  // between the text and the right edge
@@ -16,6 +20,10 @@ NumericIndicator::NumericIndicator(QWidget* parent) : QWidget(parent) {
   // Every pixel is painted here: nothing behind the box needs painting first.
   setAttribute(Qt::WA_OpaquePaintEvent);
   setFocusPolicy(Qt::NoFocus);
+  InstallIndicatorAccessibility();
+  m_repaint.setSingleShot(true);
+  m_repaint.setTimerType(Qt::PreciseTimer);  // the frame boundaries of all views coincide
+  connect(&m_repaint, &QTimer::timeout, this, qOverload<>(&QWidget::update));
   refreshText();
 }
 
@@ -53,7 +61,11 @@ void NumericIndicator::refreshText() {
     shown = QStringLiteral("0");
   if (shown == m_shown) return;
   m_shown = shown;
-  update();
+  if (!m_repaint.isActive()) m_repaint.start(MsToNextFrame());
+  if (QAccessible::isActive()) {
+    QAccessibleValueChangeEvent changed(this, m_shown.toDouble());
+    QAccessible::updateAccessibility(&changed);
+  }
 }
 
 QSize NumericIndicator::sizeHint() const {

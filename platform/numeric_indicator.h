@@ -2,9 +2,12 @@
 // the exact value it was given and shows it rounded to its decimals, right-aligned in a white
 // box. It paints itself in one pass and places the glyphs of its digits straight from the font,
 // with no text layout: a read-only spin box shapes its text on every set and paints a line
-// edit, a frame and the box behind it.
+// edit, a frame and the box behind it. A new value is readable at once (the "value" and "text"
+// properties, and through QAccessible as an indicator whose value is the shown number); the
+// repaint follows at the next frame boundary, so many replies in one frame cost one paint.
 #pragma once
 #include <QRawFont>
+#include <QTimer>
 #include <QWidget>
 
 class NumericIndicator : public QWidget {
@@ -14,6 +17,8 @@ class NumericIndicator : public QWidget {
   Q_PROPERTY(double minimum READ minimum WRITE setMinimum)
   Q_PROPERTY(double maximum READ maximum WRITE setMaximum)
   Q_PROPERTY(int decimals READ decimals WRITE setDecimals)
+  // The value as shown, rounded to the decimals ("704", "33.254157").
+  Q_PROPERTY(QString text READ text)
 
  public:
   explicit NumericIndicator(QWidget* parent = nullptr);
@@ -38,6 +43,8 @@ class NumericIndicator : public QWidget {
  private:
   void refreshText();
   void prepareGlyphs();
+
+  QTimer m_repaint;  // single-shot, to the next frame boundary
 
   double m_value = 0;
   double m_min = 0;

@@ -9,8 +9,6 @@
 #include <map>
 #include <memory>
 
-#include <termios.h>
-
 namespace {
 
 struct Port {
@@ -135,22 +133,21 @@ int SetCTSMode(int port, int mode) {
   return 0;
 }
 
-// The live loops flush both queues twice a cycle, mostly when they are already empty. Clearing
-// the port's own buffers gives their memory back, and the next byte takes it again: a buffer
-// that holds nothing is left as it is and only the driver's queue is flushed.
+// The live loops flush both queues twice a cycle, mostly when they are already empty.
+// QSerialPort::clear empties the port's own buffer and the driver's queue of that direction;
+// the driver's queue is flushed even when the port's buffer is empty, since bytes may be
+// waiting there that the port has not taken in yet (the tail of a long reply).
 int FlushInQ(int port) {
   Port* p = openPort(port);
   if (!p) return -3;
-  if (p->serial->bytesAvailable() > 0 || p->serial->handle() < 0) p->serial->clear(QSerialPort::Input);
-  else ::tcflush(p->serial->handle(), TCIFLUSH);
+  p->serial->clear(QSerialPort::Input);
   return 0;
 }
 
 int FlushOutQ(int port) {
   Port* p = openPort(port);
   if (!p) return -3;
-  if (p->serial->bytesToWrite() > 0 || p->serial->handle() < 0) p->serial->clear(QSerialPort::Output);
-  else ::tcflush(p->serial->handle(), TCOFLUSH);
+  p->serial->clear(QSerialPort::Output);
   return 0;
 }
 

@@ -1,13 +1,9 @@
 // Graphs and strip charts on QCustomPlot. Plots are pooled per graph: deleting all plots
 // hides them and the next plot reuses one, so the live loops allocate nothing per reply.
-// Every change asks for a queued replot: several replies in one screen frame cost one paint.
 // While the axes stay as they are, a new reply redraws only the layer of the data and cursors
 // (see LivePlot), not the axes, labels and grid.
 #include <qcustomplot.h>
 
-#include <QElapsedTimer>
-#include <QPointer>
-#include <QTimer>
 #include <algorithm>
 #include <array>
 #include <map>
@@ -58,58 +54,15 @@ void keepCursorsOnTop(GraphState& s) {
 }
 
 
-// Replots are paced to the screen's frame rate: a change marks its plot, and one timer
-// replots the marked plots at most once a frame. The data themselves change at once, so
-// every reply is in the graph; only the paint waits for the next frame.
-constexpr int kFrameMs = 16;
-
-void replotMarked();
-
-struct Marked {
-  QPointer<QCustomPlot> plot;
-  int redraw = 0;
-};
-
-struct ReplotPacer {
-  QTimer timer;
-  QElapsedTimer lastFrame;
-  std::vector<Marked> marked;
-  ReplotPacer() {
-    timer.setSingleShot(true);
-    timer.setTimerType(Qt::PreciseTimer);
-    QObject::connect(&timer, &QTimer::timeout, replotMarked);
-  }
-};
-
-ReplotPacer& pacer() {
-  static ReplotPacer* p = new ReplotPacer;  // lives as long as the application
-  return *p;
-}
-
-void replotMarked() {
-  ReplotPacer& p = pacer();
-  p.lastFrame.start();
-  std::vector<Marked> plots;
-  plots.swap(p.marked);
-  for (const Marked& m : plots) {
-    if (!m.plot) continue;
-    if (m.redraw & kEverything) {
-      m.plot->replot(QCustomPlot::rpRefreshHint);
-      continue;
-    }
-    if (auto* live = dynamic_cast<LivePlot*>(m.plot.data())) live->replotData();
-    else m.plot->replot(QCustomPlot::rpRefreshHint);
-  }
-}
-
+// Every reply reaches the plot's data at once; the picture follows at the next frame (see
+// LivePlot), so several replies in one frame cost one redraw.
 void queueReplot(QCustomPlot* plot, int redraw) {
-  ReplotPacer& p = pacer();
-  auto it = std::find_if(p.marked.begin(), p.marked.end(), [plot](const Marked& m) { return m.plot == plot; });
-  if (it == p.marked.end()) p.marked.push_back({plot, redraw});
-  else it->redraw |= redraw;
-  if (p.timer.isActive()) return;
-  const qint64 sinceFrame = p.lastFrame.isValid() ? p.lastFrame.elapsed() : kFrameMs;
-  p.timer.start(static_cast<int>(std::max<qint64>(0, kFrameMs - sinceFrame)));
+  if (auto* live = qobject_cast<LivePlot*>(plot)) {
+    if (redraw & kEverything) live->axesChanged();
+    else live->dataChanged();
+  } else {
+    plot->replot(QCustomPlot::rpQueuedReplot);
+  }
 }
 
 }  // namespace

@@ -2,11 +2,11 @@
 #include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QPointer>
 #include <QTimer>
 #include <cstring>
 #include <deque>
@@ -25,29 +25,30 @@ std::deque<std::pair<int, std::string>> g_fileAnswers;
 PopupCall g_lastConfirm;
 PopupCall g_lastFileSelect;
 
+// The longest ProcessSystemEvents sleeps when nothing happens.
+constexpr int kHeartbeatMs = 10;
+
 // Without a screen nobody can answer a dialog: refuse instead of waiting for ever.
 bool headless() { return QGuiApplication::platformName() == QLatin1String("offscreen"); }
 
 }  // namespace
 
 int ProcessSystemEvents() {
-  // Handle what is pending; when nothing is, wait at most about a millisecond for the next
-  // event, so the reply waits and the live loops do not keep a processor core busy. Bytes on
-  // the line, timers and user input end the wait at once. The 1 ms tick keeps running while
-  // a loop calls in, and stops itself once no loop has called for a while: starting and
-  // stopping a timer on every pass costs more than the tick.
-  static QElapsedTimer lastCall;
-  static QTimer* tick = [] {
-    auto* t = new QTimer(QCoreApplication::instance());
-    t->setTimerType(Qt::PreciseTimer);
-    t->setInterval(1);
-    QObject::connect(t, &QTimer::timeout, t, [t] {
-      if (lastCall.elapsed() > 100) t->stop();
-    });
-    return t;
-  }();
-  lastCall.start();
-  if (!tick->isActive()) tick->start();
+  // Handles whatever is pending; when nothing is, sleeps in the event loop until something
+  // happens: bytes on the line (readyRead runs the receive handler), user input, a timer, a
+  // posted event. Then it returns, so the loop around it sees the handler's flags at once.
+  // The loops check their own timeouts (1.5 s) between calls, so when nothing at all happens
+  // a coarse heartbeat ends the sleep after about 10 ms. It is single-shot and re-armed on
+  // every call: while events keep coming it never fires, and once no loop calls in it fires
+  // once more and stays quiet. Nothing ticks while nothing waits.
+  static QPointer<QTimer> heartbeat;  // goes with the application object
+  if (!heartbeat) {
+    heartbeat = new QTimer(QCoreApplication::instance());
+    heartbeat->setSingleShot(true);
+    heartbeat->setTimerType(Qt::CoarseTimer);
+    heartbeat->setInterval(kHeartbeatMs);
+  }
+  heartbeat->start();
   QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
   return 0;
 }

@@ -3,10 +3,8 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QCloseEvent>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QPointer>
-#include <QTimer>
 #include <QUiLoader>
 #include <qcustomplot.h>
 
@@ -59,43 +57,6 @@ class CloseFilter : public QObject {
 
  private:
   int m_handle;
-};
-
-// A window paints at most once a screen frame. The live loops change indicators and graphs
-// with every reply, hundreds of times a second against a fast line; an update request that
-// comes sooner than a frame after the last paint is held back and delivered when the frame
-// is due, so all changes of that frame cost one paint.
-class PaintPacer : public QObject {
- public:
-  explicit PaintPacer(QWidget* window) : QObject(window), m_window(window) {
-    m_timer.setSingleShot(true);
-    m_timer.setTimerType(Qt::PreciseTimer);
-    QObject::connect(&m_timer, &QTimer::timeout, this, [this] {
-      if (!m_window) return;
-      QEvent request(QEvent::UpdateRequest);
-      m_lastPaint.start();
-      m_delivering = true;
-      QCoreApplication::sendEvent(m_window, &request);
-      m_delivering = false;
-    });
-  }
-  bool eventFilter(QObject* obj, QEvent* ev) override {
-    if (ev->type() != QEvent::UpdateRequest || obj != m_window || m_delivering) return false;
-    constexpr qint64 kFrameMs = 16;
-    if (!m_lastPaint.isValid() || m_lastPaint.elapsed() >= kFrameMs) {
-      m_lastPaint.start();
-      return false;
-    }
-    // Held back: Qt sends no new request until this one is handled, so one is owed later.
-    if (!m_timer.isActive()) m_timer.start(static_cast<int>(kFrameMs - m_lastPaint.elapsed()));
-    return true;
-  }
-
- private:
-  QPointer<QWidget> m_window;
-  QTimer m_timer;
-  QElapsedTimer m_lastPaint;
-  bool m_delivering = false;
 };
 
 bool kindMatches(QWidget* w, CtrlKind kind) {
@@ -230,7 +191,6 @@ int LoadPanel(int parentPanel, const char* layoutFile, int resource) {
   } else {
     found->setWindowTitle(found->property("title").toString());
     found->installEventFilter(new CloseFilter(handle));
-    found->installEventFilter(new PaintPacer(found));
   }
   found->setAttribute(Qt::WA_DeleteOnClose, false);
   p.widget = found;

@@ -13,7 +13,7 @@ namespace {
 
 void printHelp() {
   std::printf(
-      "Usage: orvex-sensor-sim [--scenario NAME] [--instant] [--fault NAME [--delay-ms N]] [--help]\n"
+      "Usage: orvex-sensor-sim [--scenario NAME] [--instant] [--fault NAME [--delay-ms N]] [--wire-times FILE] [--help]\n"
       "\n"
       "Runs a virtual ORVEX sensor on a pseudo-terminal and prints the terminal's path.\n"
       "Open that path at 19200 baud, 8N1 (e.g. orvex-zevor --port PATH). Ends on Ctrl-C.\n"
@@ -22,6 +22,8 @@ void printHelp() {
       "  --instant        answer at once instead of at the pace of a 19200-baud line\n"
       "  --fault NAME     misbehave on the line from the start\n"
       "  --delay-ms N     how late the 'delay' fault answers (default 2000)\n"
+      "  --wire-times FILE  write one line per request: order, first byte in, last reply byte\n"
+      "                   out before it (monotonic clock, ns), for turnaround figures\n"
       "  --help           this text\n"
       "\nScenarios:\n");
   for (const std::string& name : sim::VirtualSensor::scenarioNames())
@@ -66,6 +68,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "orvex-sensor-sim: unknown fault '%s' (see --help)\n", argv[i]);
         return 2;
       }
+    } else if (arg == "--wire-times" && hasValue) {
+      options.wireTimesFile = argv[++i];
     } else if (arg == "--delay-ms" && hasValue) {
       options.faultDelayMs = std::atoi(argv[++i]);
     } else {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
 #include <cstring>
 #include <deque>
 #include <mutex>
@@ -97,7 +98,19 @@ struct VirtualSensor::Impl {
   Clock::time_point rxLast;      // arrival of the newest byte
   Clock::time_point rxLineEnd;   // when the last request would have finished on a real line
   Clock::time_point txLineEnd;   // when the last reply would have finished on a real line
+  Clock::time_point lastReplyOut;  // when the last byte of the last reply was written
+
+  std::FILE* wireTimes = nullptr;  // see Options::wireTimesFile; sensor thread only
+  void noteRequest(uint16_t order, Clock::time_point firstByte);
 };
+
+void VirtualSensor::Impl::noteRequest(uint16_t order, Clock::time_point firstByte) {
+  if (!wireTimes) return;
+  const auto ns = [](Clock::time_point t) {
+    return static_cast<long long>(std::chrono::duration_cast<std::chrono::nanoseconds>(t.time_since_epoch()).count());
+  };
+  std::fprintf(wireTimes, "%u %lld %lld\n", static_cast<unsigned>(order), ns(firstByte), ns(lastReplyOut));
+}
 
 bool VirtualSensor::Impl::sleepUntil(Clock::time_point when) {
   std::unique_lock<std::mutex> lock(stopMutex);
@@ -156,6 +169,7 @@ void VirtualSensor::Impl::consume(Clock::time_point now) {
     // they are through, nor before the previous reply has left.
     const Clock::time_point lineStart = std::max(rxFirst, rxLineEnd);
     rxLineEnd = lineStart + frame::kFrameBytes * kByteTime;
+    noteRequest(request.order, rxFirst);
     answer(request, rxLineEnd);
     {
       std::lock_guard<std::mutex> lock(stopMutex);
@@ -217,6 +231,7 @@ void VirtualSensor::Impl::send(const Reply& reply, Clock::time_point start, bool
   if (!paced) {
     if (Clock::now() < start && !sleepUntil(start)) return;
     line.write(reply.bytes, reply.length);
+    lastReplyOut = Clock::now();
     return;
   }
   // Each chunk leaves when its last byte would have been through a 19200-baud line.
@@ -227,6 +242,7 @@ void VirtualSensor::Impl::send(const Reply& reply, Clock::time_point start, bool
     if (!line.write(reply.bytes + sent, chunk)) break;
     sent += chunk;
   }
+  lastReplyOut = Clock::now();
   txLineEnd = start + reply.length * kByteTime;
 }
 
@@ -242,7 +258,9 @@ bool VirtualSensor::start() {
     d->stopping = false;
   }
   d->rxLength = 0;
-  d->rxLineEnd = d->txLineEnd = Clock::now();
+  d->rxLineEnd = d->txLineEnd = d->lastReplyOut = Clock::now();
+  if (!d->options.wireTimesFile.empty() && !d->wireTimes)
+    d->wireTimes = std::fopen(d->options.wireTimesFile.c_str(), "w");
   d->thread = std::thread([this] { d->run(); });
   return true;
 }
@@ -255,6 +273,8 @@ void VirtualSensor::stop() {
   d->stopCv.notify_all();
   if (d->thread.joinable()) d->thread.join();
   d->line.close();
+  if (d->wireTimes) std::fclose(d->wireTimes);
+  d->wireTimes = nullptr;
 }
 
 std::string VirtualSensor::slavePath() const { return d->line.slavePath(); }

@@ -31,6 +31,11 @@ struct Options {
   Fault fault = Fault::None;
   int faultDelayMs = 0;
   int procedureMs = 3000;  // how long auto-power and threshold auto-tracking run
+  // When set, one line per request is appended to this file: the order code, when the
+  // request's first byte came in and when the last byte of the reply before it went out, both
+  // in nanoseconds of the system's monotonic clock (the same clock in every process).
+  // Timing only: what the sensor answers and when does not change.
+  std::string wireTimesFile;
 };
 
 // Fault names as the command line spells them ("none", "silent", "wrong-sync", ...).

@@ -1,7 +1,7 @@
-// What the live views put on the screen: the graphs repaint only their data layer between
+// What the live views put on the screen: the graphs redraw only their data layer between
 // axis changes, so the painted picture is checked pixel by pixel after data-only changes,
 // after an axis change and when new plots join; the strip chart keeps its axis and moves its
-// points; the indicators show their value rounded and clamped and keep it exact.
+// points. (The number boxes are checked in indicator_access_test.)
 #include <gtest/gtest.h>
 #include <qcustomplot.h>
 
@@ -9,7 +9,7 @@
 
 #include "state/controls.h"
 #include "state/globals.h"
-#include "platform/numeric_indicator.h"
+#include "platform/live_plot.h"
 #include "platform/ui.h"
 #include "platform/ui_test_hooks.h"
 #include "tests/support/tool_fixture.h"
@@ -29,10 +29,17 @@ class LiveDrawing : public ToolFixture {
     SetAxisScalingMode(pHandle, PANEL_GRAPHBar, VAL_XAXIS, VAL_MANUAL, 1.0, 1024.0);
     SetAxisScalingMode(pHandle, PANEL_GRAPHBar, VAL_LEFT_YAXIS, VAL_MANUAL, 0.0, 1.0);
     DeleteGraphPlot(pHandle, PANEL_GRAPHBar, kAllPlots, VAL_DELAYED_DRAW);
+    QObject::connect(plot, &QCustomPlot::beforeReplot, [this] { ++fullReplots; });
   }
-  // The colour painted at a point of the graph, after the queued replots have run.
+  // Handles events until every change to the plot has been drawn.
+  void settle() {
+    auto* live = qobject_cast<LivePlot*>(plot);
+    ASSERT_NE(live, nullptr);
+    ASSERT_TRUE(PumpUntil([live] { return !live->redrawPending(); }, 2.0)) << "redraw never came";
+  }
+  // The colour painted at a point of the graph, once the changes are drawn.
   int colourAt(double x, double y) {
-    PumpFor(0.05);
+    settle();
     const QImage picture = plot->grab().toImage();
     const int px = static_cast<int>(plot->xAxis->coordToPixel(x));
     const int py = static_cast<int>(plot->yAxis->coordToPixel(y));
@@ -40,11 +47,12 @@ class LiveDrawing : public ToolFixture {
   }
   // The strip below the graph that holds the x tick labels, as painted.
   QImage labels() {
-    PumpFor(0.05);
+    settle();
     const QRect area = plot->axisRect()->rect();
     return plot->grab().toImage().copy(area.left(), area.bottom() + 2, area.width(), plot->height() - area.bottom() - 2);
   }
   QCustomPlot* plot = nullptr;
+  int fullReplots = 0;  // replots of the whole plot, axes and all
 };
 
 TEST_F(LiveDrawing, EachDataChangeAndEachAxisChangeIsPainted) {
@@ -57,6 +65,16 @@ TEST_F(LiveDrawing, EachDataChangeAndEachAxisChangeIsPainted) {
   EXPECT_NE(colourAt(150, 0.5), kRed);
   EXPECT_EQ(colourAt(650, 0.5), kRed);
 
+  // Data-only changes redraw the data layer alone, however many come.
+  const int fullBefore = fullReplots;
+  for (int i = 0; i < 5; ++i) {
+    DeleteGraphPlot(pHandle, PANEL_GRAPHBar, kAllPlots, VAL_DELAYED_DRAW);
+    PlotRectangle(pHandle, PANEL_GRAPHBar, 600, 0.2, 700, 0.8, kRed, kRed);
+    ProcessSystemEvents();
+  }
+  EXPECT_EQ(colourAt(650, 0.5), kRed);
+  EXPECT_EQ(fullReplots, fullBefore) << "a data change replotted the axes";
+
   // An axis change redraws the axes (the tick labels below the graph change) and moves the data.
   const double oldPixel = plot->xAxis->coordToPixel(650);
   const QImage labelsBefore = labels();
@@ -64,6 +82,7 @@ TEST_F(LiveDrawing, EachDataChangeAndEachAxisChangeIsPainted) {
   EXPECT_EQ(colourAt(650, 0.5), kRed);
   EXPECT_NE(colourAt(plot->xAxis->pixelToCoord(oldPixel), 0.5), kRed);
   EXPECT_NE(labels(), labelsBefore) << "tick labels not redrawn";
+  EXPECT_GT(fullReplots, fullBefore);
 }
 
 TEST_F(LiveDrawing, CursorStaysAboveRectanglesThatJoinLater) {
@@ -95,40 +114,5 @@ TEST_F(LiveDrawing, StripChartKeepsItsAxisAndAgesItsPoints) {
   EXPECT_EQ(data->at(0)->key, -100.0);  // 100 samples ago
   EXPECT_EQ(data->at(0)->value, 50.0);
 }
-
-struct IndicatorCase {
-  const char* name;
-  int decimals;
-  double minimum, maximum, value;
-  const char* shown;
-  double kept;
-};
-
-void PrintTo(const IndicatorCase& c, std::ostream* os) { *os << c.name; }
-
-class Indicator : public ::testing::TestWithParam<IndicatorCase> {};
-
-TEST_P(Indicator, ShowsRoundedKeepsExact) {
-  const IndicatorCase& c = GetParam();
-  NumericIndicator box;
-  box.setDecimals(c.decimals);
-  box.setMinimum(c.minimum);
-  box.setMaximum(c.maximum);
-  box.setValue(c.value);
-  EXPECT_EQ(box.text().toStdString(), c.shown);
-  EXPECT_DOUBLE_EQ(box.value(), c.kept);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Cases, Indicator,
-    ::testing::Values(
-        IndicatorCase{"WholeNumberDropsTheFraction", 0, 0, 65535, 704.9, "704", 704},
-        IndicatorCase{"BelowMinimumIsClamped", 0, 0, 65535, -5, "0", 0},
-        IndicatorCase{"AboveMaximumIsClamped", 0, 0, 65535, 70000, "65535", 65535},
-        IndicatorCase{"NegativeWholeNumber", 0, -2147483647, 2147483647, -1234, "-1234", -1234},
-        IndicatorCase{"FractionShownRoundedKeptExact", 6, -1e9, 1e9, 33.2541567123, "33.254157",
-                      33.2541567123},
-        IndicatorCase{"TinyNegativeShowsAsZero", 3, -1e9, 1e9, -0.0001, "0.000", -0.0001}),
-    [](const ::testing::TestParamInfo<IndicatorCase>& info) { return info.param.name; });
 
 }  // namespace
