@@ -43,13 +43,19 @@ void finish(PendingReply& p, LinkResult result) {
 void pullBytes() {
   int waiting = GetInQLen(g_port);
   while (waiting > 0) {
-    if (!g_inFlight || g_rxLength == kBufBytes) {
-      // Nothing asked for them, or far more than any reply: drop what is there.
+    if (g_inFlight && g_rxLength == kBufBytes) {
+      // Far more than any reply: the oldest half is noise (a plain reply is too long anyway).
+      constexpr int kKeep = kBufBytes / 2;
+      std::memmove(g_rx, g_rx + kBufBytes - kKeep, kKeep);
+      g_rxLength = kKeep;
+      g_passedOver += kBufBytes - kKeep;
+    }
+    if (!g_inFlight) {
+      // Nothing asked for them: a late reply or noise.
       char sink[256];
       const int n = ComRd(g_port, sink, std::min<int>(waiting, sizeof sink));
       if (n <= 0) return;
       g_passedOver += n;
-      if (g_rxLength == kBufBytes && g_inFlight) g_lastByteAt = Timer();
     } else {
       const int n = ComRd(g_port, reinterpret_cast<char*>(g_rx + g_rxLength),
                           std::min(waiting, kBufBytes - g_rxLength));
