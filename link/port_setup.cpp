@@ -28,17 +28,22 @@ const char* openFailureText(int code) {
 
 }  // namespace
 
-void InitRS232(int port) {
+int OpenSensorPort(int port) {
   const int opened = OpenComConfig(port, "", 19200, kParityNone, 8, 1, 4096, 4096);
   if (opened < 0) {
     ShowStatusText(openFailureText(opened));
-    return;
+    return opened;
   }
   SetComTime(port, TIMEOUT);
   FlushInQ(port);
   FlushOutQ(port);
   SetCTSMode(port, 0);
   InstallFrameHandler(port);
+  return 0;
+}
+
+void InitRS232(int port) {
+  if (OpenSensorPort(port) < 0) return;
 
   // Presses that would start another exchange wait until the conversation is over.
   LinkSequence busy;

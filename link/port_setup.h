@@ -2,6 +2,9 @@
 #pragma once
 #include "app/callback.h"
 
+// Opens port `port` at 19200 baud, 8N1, no handshake, and installs the frame receive handler.
+// 0 when open; otherwise the negative code of OpenComConfig, its text in the status line.
+int OpenSensorPort(int port);
 // Opens port `port` with the line settings and runs the start-up conversation; the outcome is
 // the status line only.
 void InitRS232(int port);
