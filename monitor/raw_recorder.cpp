@@ -45,9 +45,12 @@ bool RawRecorder::open(const std::string& path) {
     m_ownsFile = true;
     if (!m_file) return false;
   }
+  // Lines gather in a buffer that holds well over the lines of one flush interval, so the
+  // file only ever receives whole lines.
+  std::setvbuf(m_file, nullptr, _IOFBF, kBufferBytes);
   m_rows = 0;
   m_failed = false;
-  m_startedAt = Timer();
+  m_startedAt = m_flushedAt = Timer();
   const std::string header = rawcsv::Header();
   if (std::fputs(header.c_str(), m_file) < 0 || std::fflush(m_file) != 0) m_failed = true;
   return true;
@@ -67,12 +70,16 @@ void RawRecorder::writeSample() {
   WallClockNow(clock, sizeof clock);
   char line[rawcsv::kRowBytes];
   const int n = rawcsv::FormatRow(CurrentRawSample(Timer() - m_startedAt), clock, line, sizeof line);
-  // Each line goes out whole at once, so a reader following the file never sees half a line
-  // and an interrupted run loses nothing it reported.
-  if (std::fwrite(line, 1, static_cast<size_t>(n), m_file) != static_cast<size_t>(n) ||
-      std::fflush(m_file) != 0)
+  if (std::fwrite(line, 1, static_cast<size_t>(n), m_file) != static_cast<size_t>(n))
     m_failed = true;
   ++m_rows;
+  // A write to the file system per reply costs more than the tool's whole cycle on a fast
+  // line; a reader following the file still sees the lines within a tenth of a second.
+  const double now = Timer();
+  if (now - m_flushedAt >= kFlushInterval) {
+    m_flushedAt = now;
+    if (std::fflush(m_file) != 0) m_failed = true;
+  }
 }
 
 bool RawRecorder::attach() { return m_file && AddRawValuesListener(&RawRecorder::onRawValues, this); }

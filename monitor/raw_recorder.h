@@ -1,5 +1,6 @@
 // Recording of the run loop's live values: every raw-values reply becomes one CSV line
-// (monitor/raw_csv_pure.h) in a file or on standard output, with a time stamp.
+// (monitor/raw_csv_pure.h) in a file or on standard output, with a time stamp. Lines reach
+// the file at least every 0.1 s and all of them on close.
 #pragma once
 #include <cstdio>
 #include <string>
@@ -37,9 +38,12 @@ class RawRecorder {
 
  private:
   static void onRawValues(void* self);
+  static constexpr double kFlushInterval = 0.1;  // seconds
+  static constexpr size_t kBufferBytes = 256 * 1024;
   std::FILE* m_file = nullptr;
   bool m_ownsFile = false;
   bool m_failed = false;
   long long m_rows = 0;
   double m_startedAt = 0.0;
+  double m_flushedAt = 0.0;
 };
