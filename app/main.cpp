@@ -1,10 +1,14 @@
-// orvex-zevor [--simulate[=SCENARIO]] [--port DEVICE] [--help] [--version]
+// orvex-zevor [--simulate[=SCENARIO]] [--port DEVICE] [--trace FILE] [--help] [--version]
+// orvex-zevor info|get|send|compare|monitor [options]: a sub-command, no window.
+#include <QCoreApplication>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
 
 #include "app/startup.h"
+#include "cli/command_line.h"
+#include "link/trace.h"
 #include "platform/serial.h"
 #include "platform/ui.h"
 #include "sim/virtual_sensor.h"
@@ -13,10 +17,13 @@ namespace {
 
 void printHelp() {
   std::printf(
-      "Usage: orvex-zevor [--simulate[=SCENARIO]] [--port DEVICE]\n"
+      "Usage: orvex-zevor [--simulate[=SCENARIO]] [--port DEVICE] [--trace FILE]\n"
+      "       orvex-zevor info|get|send|compare|monitor [options]   (no window; see\n"
+      "       orvex-zevor COMMAND --help)\n"
       "Sets up and monitors an ORVEX laser light-barrier sensor over RS-232.\n\n"
       "  --simulate[=SCENARIO]  start the built-in virtual sensor and use it as port 1\n"
       "  --port DEVICE          use DEVICE (e.g. /dev/ttyUSB0, COM3) as port 1\n"
+      "  --trace FILE           write every frame on the line to FILE\n"
       "  --help                 show this text\n"
       "  --version              show the version\n\n"
       "Scenarios:");
@@ -27,7 +34,13 @@ void printHelp() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (IsSubCommandLine(argc, argv)) {
+    // A sub-command needs the event loop and the serial port, but no window and no display.
+    QCoreApplication app(argc, argv);
+    return RunCommandLine(argc, argv);
+  }
   bool simulate = false;
+  std::string traceFile;
   std::string scenario = "default";
   std::string device;
   for (int i = 1; i < argc; ++i) {
@@ -47,6 +60,10 @@ int main(int argc, char** argv) {
       device = argv[++i];
     } else if (arg.rfind("--port=", 0) == 0) {
       device = arg.substr(std::strlen("--port="));
+    } else if (arg == "--trace" && i + 1 < argc) {
+      traceFile = argv[++i];
+    } else if (arg.rfind("--trace=", 0) == 0) {
+      traceFile = arg.substr(std::strlen("--trace="));
     } else {
       std::fprintf(stderr, "orvex-zevor: unknown argument '%s' (see --help)\n", arg.c_str());
       return 2;
@@ -55,6 +72,10 @@ int main(int argc, char** argv) {
 
   if (simulate && !sim::VirtualSensor::hasScenario(scenario)) {
     std::fprintf(stderr, "orvex-zevor: unknown scenario '%s' (see --help)\n", scenario.c_str());
+    return 2;
+  }
+  if (!traceFile.empty() && !StartTrace(traceFile)) {
+    std::fprintf(stderr, "orvex-zevor: cannot write the traffic log %s\n", traceFile.c_str());
     return 2;
   }
   if (InitCVIRTEEx(argc, argv) == 0) return -1;
@@ -75,6 +96,7 @@ int main(int argc, char** argv) {
     options.ports.insert(options.ports.begin(), device);
   }
   const int code = RunTool(options);
+  StopTrace();
   if (sensor) sensor->stop();
   EndUserInterface();
   return code;

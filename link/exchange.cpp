@@ -6,6 +6,7 @@
 #include "state/controls.h"
 #include "state/globals.h"
 #include "core/frame_codec.h"
+#include "link/trace.h"
 #include "platform/serial.h"
 #include "platform/timing.h"
 #include "platform/ui.h"
@@ -31,7 +32,20 @@ void (*g_idleHook)() = nullptr;
 bool g_aborting = false;
 double g_timeoutScale = 1.0;
 
+const char* traceNote(LinkResult result) {
+  switch (result) {
+    case LinkResult::Ok: return "";
+    case LinkResult::Timeout: return "timeout";
+    case LinkResult::BadSync: return "bad sync word";
+    case LinkResult::WrongLength: return "too long";
+    case LinkResult::Aborted: return "given up";
+  }
+  return "";
+}
+
 void finish(PendingReply& p, LinkResult result) {
+  if (TraceOn())
+    TraceIn(p.order, p.bytes, result == LinkResult::Aborted ? 0 : p.length, traceNote(result), false);
   p.done = true;
   p.inFlight = false;
   p.result = result;
@@ -55,6 +69,7 @@ void pullBytes() {
       char sink[256];
       const int n = ComRd(g_port, sink, std::min<int>(waiting, sizeof sink));
       if (n <= 0) return;
+      TraceIn(0, reinterpret_cast<const uint8_t*>(sink), n, "", true);
       g_passedOver += n;
     } else {
       const int n = ComRd(g_port, reinterpret_cast<char*>(g_rx + g_rxLength),
@@ -78,6 +93,7 @@ void settle() {
   if (p->rawBytes == 0) {
     const frame::ScanResult scan = frame::FindReply(g_rx, g_rxLength, p->order, p->sub);
     if (scan.status != frame::ReplyScan::NeedMore) {
+      if (scan.start > 0) TraceIn(0, g_rx, scan.start, "", true);
       std::memcpy(p->bytes, g_rx + scan.start, frame::kFrameBytes);
       p->length = frame::kFrameBytes;
       finish(*p, scan.status == frame::ReplyScan::Found ? LinkResult::Ok : LinkResult::BadSync);
@@ -119,6 +135,7 @@ void FillTxBuf(uint16_t order, uint16_t sub, const uint16_t* payload) {
 
 int WriteTxBuf() {
   nBytesW = ComWrt(g_port, reinterpret_cast<const char*>(szWriteBuf), frame::kFrameBytes);
+  TraceOut(frame::WordAt(szWriteBuf, 2), szWriteBuf, nBytesW > 0 ? nBytesW : 0);
   return nBytesW;
 }
 

@@ -25,7 +25,34 @@ Request rawRequest(bool showLineOk) {
   return request;
 }
 
+struct Listener {
+  RawValuesListener call = nullptr;
+  void* context = nullptr;
+};
+Listener g_listeners[kRawValuesListeners];
+
+void notifyListeners() {
+  for (const Listener& l : g_listeners)
+    if (l.call) l.call(l.context);
+}
+
 }  // namespace
+
+bool AddRawValuesListener(RawValuesListener listener, void* context) {
+  for (const Listener& l : g_listeners)
+    if (l.call == listener && l.context == context) return true;
+  for (Listener& l : g_listeners) {
+    if (l.call) continue;
+    l = Listener{listener, context};
+    return true;
+  }
+  return false;
+}
+
+void RemoveRawValuesListener(RawValuesListener listener, void* context) {
+  for (Listener& l : g_listeners)
+    if (l.call == listener && l.context == context) l = Listener{};
+}
 
 int PushGETRAW() {
   // pp goes out as it stands: the sensor does not look at the payload of a raw request.
@@ -67,6 +94,7 @@ void PushRUN() {
       CopyVarsToPP(0);
       BeginRequest(rawRequest(false), request);
       start = request.sentAt;
+      notifyListeners();
       graph_flag = 0;
       PlotVIDEOBarGraph();
       PlotRAWGraphX8();

@@ -24,70 +24,28 @@ constexpr int kBothPages = 3;
 constexpr double kPageGap = 0.1;  // seconds between two page frames
 
 
-// Writes both pages to the sensor's RAM (order code 1) or EEPROM (3), 0.1 s apart, then
-// reads them back from the same place (2 or 4) and compares them with what went out.
+// Asks before pages that came from no sensor and no file go out, then sends what the panels
+// show to the sensor's RAM or EEPROM and verifies it.
 void sendPages() {
   LinkSequence busy;
   const bool eeprom = target == EEPROM;
-  const char* where = eeprom ? "EEPROM" : "RAM";
   if (g_pagesKnown != kBothPages) {
     char question[160];
     std::snprintf(question, sizeof question,
                   "The parameters were never read from a sensor or a file.\n"
-                  "Write the values shown into the sensor's %s anyway ?", where);
+                  "Write the values shown into the sensor's %s anyway ?", eeprom ? "EEPROM" : "RAM");
     if (ConfirmPopup("ATTENTION!", question) != 1) {
       ShowStatusText("Send cancelled - nothing written!");
       return;
     }
   }
-  parameter[0] = 0x0055;
-  const frame::Order write = eeprom ? frame::Order::WriteEepromPage : frame::Order::WriteRamPage;
   GetPanelValues();
-  uint16_t sent[2][PNUM];
-  for (uint16_t page = 0; page < 2; ++page) {
-    WaitLineFree();
+  uint16_t pages[2][PNUM];
+  for (int page = 0; page < 2; ++page) {
     CopyVarsToPP(page);
-    std::memcpy(sent[page], pp, sizeof sent[page]);
-    // The sensor's answer to a write is taken within the pause and used by nobody.
-    Request request{write, page};
-    request.matchPage = true;
-    request.timeout = kPageGap;
-    request.waitingText = page == 0 ? "Transmit ..." : "Line Ok!";
-    request.textOnlyWhenWritten = true;
-    PendingReply pending;
-    BeginRequest(request, pending);
-    while (!pending.done) PumpEvents();
-    Pause(pending.sentAt + kPageGap - Timer());
-    if (LinkAborted()) return;
+    std::memcpy(pages[page], pp, sizeof pages[page]);
   }
-
-  // Only a read-back tells that the sensor holds what was sent.
-  const frame::Order read = eeprom ? frame::Order::ReadEepromPage : frame::Order::ReadRamPage;
-  char text[kTextLen + 1];
-  for (uint16_t page = 0; page < 2; ++page) {
-    WaitLineFree();
-    std::memcpy(pp, sent[page], sizeof sent[page]);
-    Request request{read, page};
-    request.matchPage = true;
-    request.waitingText = "Verifying parameter-frame ...";
-    const LinkResult result = Exchange(request);
-    if (result == LinkResult::Aborted) return;
-    if (result != LinkResult::Ok) {
-      std::snprintf(text, sizeof text, "%s: sensor did not answer - parameters not verified!",
-                    where);
-      ShowStatusText(result == LinkResult::BadSync ? FailureText(result, "") : text);
-      return;
-    }
-    for (int k = 0; k < PNUM; ++k) {
-      if (pp[k] == sent[page][k]) continue;
-      std::snprintf(text, sizeof text, "%s: word %d sent %u, sensor holds %u - not verified!",
-                    where, pages::WordOf(page, k), sent[page][k], pp[k]);
-      ShowStatusText(text);
-      return;
-    }
-  }
-  std::snprintf(text, sizeof text, "%s: parameters written and verified!", where);
-  ShowStatusText(text);
+  WritePagesVerified(target, pages);
 }
 
 void sendFile() {
@@ -108,19 +66,78 @@ void sendFile() {
 
 void ForgetPageSources() { g_pagesKnown = 0; }
 
+LinkResult ReadPage(int where, uint16_t page, uint16_t words[PNUM]) {
+  LinkSequence busy;
+  parameter[1] = where == EEPROM ? 4 : 2;
+  WaitLineFree();
+  CopyVarsToPP(page);
+  // Only the reply for this page is taken: a late reply for the other one is passed over.
+  Request request{static_cast<frame::Order>(parameter[1]), page};
+  request.matchPage = true;
+  request.waitingText = "Waiting for parameter-frame ...";
+  request.textOnlyWhenWritten = true;
+  const LinkResult result = Exchange(request);
+  if (result == LinkResult::Ok) std::memcpy(words, pp, PNUM * sizeof words[0]);
+  return result;
+}
+
+SendResult WritePagesVerified(int where, const uint16_t pages[2][PNUM]) {
+  LinkSequence busy;
+  const bool eeprom = where == EEPROM;
+  const char* whereText = eeprom ? "EEPROM" : "RAM";
+  parameter[0] = 0x0055;
+  const frame::Order write = eeprom ? frame::Order::WriteEepromPage : frame::Order::WriteRamPage;
+  for (uint16_t page = 0; page < 2; ++page) {
+    WaitLineFree();
+    std::memcpy(pp, pages[page], PNUM * sizeof pp[0]);
+    // The sensor's answer to a write is taken within the pause and used by nobody.
+    Request request{write, page};
+    request.matchPage = true;
+    request.timeout = kPageGap;
+    request.waitingText = page == 0 ? "Transmit ..." : "Line Ok!";
+    request.textOnlyWhenWritten = true;
+    PendingReply pending;
+    BeginRequest(request, pending);
+    while (!pending.done) PumpEvents();
+    Pause(pending.sentAt + kPageGap - Timer());
+    if (LinkAborted()) return SendResult::Aborted;
+  }
+
+  // Only a read-back tells that the sensor holds what was sent.
+  const frame::Order read = eeprom ? frame::Order::ReadEepromPage : frame::Order::ReadRamPage;
+  char text[kTextLen + 1];
+  for (uint16_t page = 0; page < 2; ++page) {
+    WaitLineFree();
+    std::memcpy(pp, pages[page], PNUM * sizeof pp[0]);
+    Request request{read, page};
+    request.matchPage = true;
+    request.waitingText = "Verifying parameter-frame ...";
+    const LinkResult result = Exchange(request);
+    if (result == LinkResult::Aborted) return SendResult::Aborted;
+    if (result != LinkResult::Ok) {
+      std::snprintf(text, sizeof text, "%s: sensor did not answer - parameters not verified!",
+                    whereText);
+      ShowStatusText(result == LinkResult::BadSync ? FailureText(result, "") : text);
+      return SendResult::NotAnswered;
+    }
+    for (int k = 0; k < PNUM; ++k) {
+      if (pp[k] == pages[page][k]) continue;
+      std::snprintf(text, sizeof text, "%s: word %d sent %u, sensor holds %u - not verified!",
+                    whereText, pages::WordOf(page, k), pages[page][k], pp[k]);
+      ShowStatusText(text);
+      return SendResult::Differs;
+    }
+  }
+  std::snprintf(text, sizeof text, "%s: parameters written and verified!", whereText);
+  ShowStatusText(text);
+  return SendResult::Verified;
+}
+
 void PushGET(uint16_t targetArg, uint16_t page) {
   if (targetArg != DATFILE) {
     LinkSequence busy;
-    if (targetArg == RAM) parameter[1] = 2;
-    if (targetArg == EEPROM) parameter[1] = 4;
-    WaitLineFree();
-    CopyVarsToPP(page);
-    // Only the reply for this page is taken: a late reply for the other one is passed over.
-    Request request{static_cast<frame::Order>(parameter[1]), page};
-    request.matchPage = true;
-    request.waitingText = "Waiting for parameter-frame ...";
-    request.textOnlyWhenWritten = true;
-    const LinkResult result = Exchange(request);
+    uint16_t words[PNUM];
+    const LinkResult result = ReadPage(targetArg, page, words);
     if (result == LinkResult::Ok) {
       CopyPPtoVars(page);
       g_pagesKnown |= 1 << (page ? 1 : 0);

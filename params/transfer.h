@@ -3,7 +3,22 @@
 #include <cstdint>
 
 #include "state/callback.h"
+#include "state/globals.h"
+#include "link/exchange.h"
 
+// Reads page `page` (0 or 1) from the sensor's RAM or EEPROM (`where`) into `words`, as the
+// sensor holds them; the parameter block and the panels are left alone. `words` is written
+// only on Ok. The caller reports the outcome (FailureText).
+LinkResult ReadPage(int where, uint16_t page, uint16_t words[PNUM]);
+// Writes both pages to the sensor's RAM or EEPROM (`where`), 0.1 s apart, then reads them
+// back and compares them word by word. szStatus and the status line say the outcome.
+enum class SendResult {
+  Verified,     // the sensor holds what was sent
+  NotAnswered,  // a read-back brought no reply (or one with a foreign sync word)
+  Differs,      // the sensor holds another value in some word
+  Aborted,      // the tool is closing
+};
+SendResult WritePagesVerified(int where, const uint16_t pages[2][PNUM]);
 // Reads one page from `target`; after page 1 the panels are refreshed.
 void PushGET(uint16_t target, uint16_t page);
 ORVEX_CALLBACK(CC_BTNGet);

@@ -2,3 +2,5 @@
 #pragma once
 
 void CloseOnTerminationSignals(int panel);
+// The same for a program without a window: `call` runs from event handling after a signal.
+void CallOnTerminationSignals(void (*call)());

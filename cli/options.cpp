@@ -1,0 +1,167 @@
+#include "cli/options.h"
+
+#include <cstdlib>
+
+namespace cli {
+
+namespace {
+
+const char* kCommon =
+    "  --port DEVICE          the sensor's serial port (default: the first port found)\n"
+    "  --simulate[=SCENARIO]  talk to the built-in virtual sensor instead\n"
+    "  --trace FILE           write every frame on the line to FILE\n"
+    "  --help                 show this text\n";
+
+const char* kExits =
+    "Exit status: 0 ok, 1 compare found differences, 2 usage, 3 no sensor,\n"
+    "4 timeout, 5 bad file, 6 send not verified.\n";
+
+// "--name VALUE" or "--name=VALUE": true when args[i] is the option, value taken.
+bool takeValue(const std::vector<std::string>& args, size_t& i, const std::string& name,
+               std::string* value, std::string* error) {
+  const std::string& a = args[i];
+  if (a == name) {
+    if (i + 1 >= args.size()) {
+      *error = name + " needs a value";
+      return true;
+    }
+    *value = args[++i];
+    return true;
+  }
+  if (a.rfind(name + "=", 0) == 0) {
+    *value = a.substr(name.size() + 1);
+    return true;
+  }
+  return false;
+}
+
+bool parseMemory(const std::string& text, Memory* m) {
+  if (text == "ram") *m = Memory::Ram;
+  else if (text == "eeprom") *m = Memory::Eeprom;
+  else return false;
+  return true;
+}
+
+bool parseNumber(const std::string& text, double* out) {
+  if (text.empty()) return false;
+  char* end = nullptr;
+  const double v = std::strtod(text.c_str(), &end);
+  if (*end != 0 || !(v > 0)) return false;
+  *out = v;
+  return true;
+}
+
+}  // namespace
+
+const std::vector<std::string>& Commands() {
+  static const std::vector<std::string> all = {"info", "get", "send", "compare", "monitor"};
+  return all;
+}
+
+bool IsCommand(const std::string& word) {
+  for (const std::string& c : Commands())
+    if (c == word) return true;
+  return false;
+}
+
+Options Parse(const std::vector<std::string>& args) {
+  Options o;
+  if (args.empty() || !IsCommand(args[0])) {
+    o.error = args.empty() ? "no command" : "unknown command '" + args[0] + "'";
+    return o;
+  }
+  o.command = args[0];
+  bool haveTo = false, haveSeconds = false, haveCount = false;
+  std::vector<std::string> positional;
+  for (size_t i = 1; i < args.size() && o.error.empty(); ++i) {
+    const std::string& a = args[i];
+    std::string value;
+    if (a == "--help" || a == "-h") {
+      o.help = true;
+    } else if (a == "--simulate") {
+      o.simulate = true;
+    } else if (a.rfind("--simulate=", 0) == 0) {
+      o.simulate = true;
+      o.scenario = a.substr(11);
+    } else if (takeValue(args, i, "--port", &o.port, &o.error)) {
+    } else if (takeValue(args, i, "--trace", &o.traceFile, &o.error)) {
+    } else if (a == "--json" && o.command == "info") {
+      o.json = true;
+    } else if ((o.command == "get" || o.command == "compare") &&
+               takeValue(args, i, "--from", &value, &o.error)) {
+      if (o.error.empty() && !parseMemory(value, &o.memory))
+        o.error = "--from takes ram or eeprom, not '" + value + "'";
+    } else if (o.command == "send" && takeValue(args, i, "--to", &value, &o.error)) {
+      haveTo = true;
+      if (o.error.empty() && !parseMemory(value, &o.memory))
+        o.error = "--to takes ram or eeprom, not '" + value + "'";
+    } else if (o.command == "get" && takeValue(args, i, "--to", &o.file, &o.error)) {
+      haveTo = true;
+    } else if (o.command == "monitor" && takeValue(args, i, "--seconds", &value, &o.error)) {
+      haveSeconds = true;
+      if (o.error.empty() && !parseNumber(value, &o.seconds))
+        o.error = "--seconds takes a number above 0, not '" + value + "'";
+    } else if (o.command == "monitor" && takeValue(args, i, "--count", &value, &o.error)) {
+      haveCount = true;
+      double n = 0;
+      if (o.error.empty() && (!parseNumber(value, &n) || n != static_cast<long long>(n)))
+        o.error = "--count takes a whole number above 0, not '" + value + "'";
+      o.count = static_cast<long long>(n);
+    } else if (o.command == "monitor" && takeValue(args, i, "--csv", &o.csv, &o.error)) {
+    } else if (!a.empty() && a[0] == '-' && a != "-") {
+      o.error = "unknown option '" + a + "'";
+    } else {
+      positional.push_back(a);
+    }
+  }
+  if (!o.error.empty() || o.help) return o;
+
+  if (o.simulate && !o.port.empty()) o.error = "--simulate and --port exclude each other";
+  else if (o.command == "get" && !haveTo) o.error = "get needs --to FILE";
+  else if ((o.command == "send" || o.command == "compare") && positional.size() != 1)
+    o.error = o.command + " needs one FILE";
+  else if ((o.command != "send" && o.command != "compare") && !positional.empty())
+    o.error = "unexpected argument '" + positional[0] + "'";
+  else if (haveSeconds && haveCount) o.error = "--seconds and --count exclude each other";
+  if (o.error.empty() && (o.command == "send" || o.command == "compare")) o.file = positional[0];
+  return o;
+}
+
+std::string HelpText(const std::string& command) {
+  std::string text;
+  if (command == "info") {
+    text = "Usage: orvex-zevor info [--json] [options]\n"
+           "Shows the port, firmware text, CCD type and resolution, board and pixel range.\n\n"
+           "  --json                 print one JSON object instead of text\n";
+  } else if (command == "get") {
+    text = "Usage: orvex-zevor get --to FILE [--from ram|eeprom] [options]\n"
+           "Reads both parameter pages from the sensor into a parameter file (- for standard\n"
+           "output), in the format the window's file target uses.\n\n"
+           "  --from ram|eeprom      where to read (default ram)\n"
+           "  --to FILE              the parameter file to write\n";
+  } else if (command == "send") {
+    text = "Usage: orvex-zevor send FILE [--to ram|eeprom] [options]\n"
+           "Writes both pages of a parameter file to the sensor, then reads them back and\n"
+           "compares them word by word.\n\n"
+           "  --to ram|eeprom        where to write (default ram)\n";
+  } else if (command == "compare") {
+    text = "Usage: orvex-zevor compare FILE [--from ram|eeprom] [options]\n"
+           "Compares a parameter file with the sensor word by word and names each word that\n"
+           "differs (file value -> sensor value).\n\n"
+           "  --from ram|eeprom      what to compare with (default ram)\n";
+  } else if (command == "monitor") {
+    text = "Usage: orvex-zevor monitor [--seconds S | --count N] [--csv FILE|-] [options]\n"
+           "Polls the live values as the run loop does and writes one CSV line per reply:\n"
+           "time,seconds,left_edge,right_edge,edges,measured,micrometres,set_point,tolerance,\n"
+           "in_tolerance. Ctrl+C ends it cleanly.\n\n"
+           "  --seconds S            stop after S seconds\n"
+           "  --count N              stop after N replies\n"
+           "  --csv FILE|-           where the lines go (default - : standard output)\n";
+  } else {
+    text = "Usage: orvex-zevor COMMAND [options]   (no command: the window)\n"
+           "Commands: info, get, send, compare, monitor; orvex-zevor COMMAND --help for more.\n\n";
+  }
+  return text + kCommon + "\n" + kExits;
+}
+
+}  // namespace cli

@@ -1,0 +1,36 @@
+// The command line of the sub-commands: `orvex-zevor COMMAND [options]`. Parsing and help
+// texts only. Pure: no port, no file.
+#pragma once
+#include <string>
+#include <vector>
+
+namespace cli {
+
+enum class Memory { Ram, Eeprom };
+
+struct Options {
+  std::string command;           // info, get, send, compare, monitor
+  std::string error;             // a usage error; empty when the line is good
+  bool help = false;
+  // Where the sensor is: a device, the virtual sensor, or (neither) the first port found.
+  std::string port;
+  bool simulate = false;
+  std::string scenario = "default";
+  std::string traceFile;         // empty: no traffic log
+  bool json = false;             // info
+  Memory memory = Memory::Ram;   // get --from, send --to, compare --from
+  std::string file;              // get --to, send FILE, compare FILE ("-" standard output for get)
+  double seconds = 0.0;          // monitor --seconds; 0: no limit
+  long long count = 0;           // monitor --count; 0: no limit
+  std::string csv = "-";         // monitor --csv
+};
+
+// The sub-commands, in the order the help lists them.
+const std::vector<std::string>& Commands();
+bool IsCommand(const std::string& word);
+// Parses `args`: the sub-command first, then its options (program name left out).
+Options Parse(const std::vector<std::string>& args);
+// The help of a sub-command (or of all of them for an unknown one).
+std::string HelpText(const std::string& command);
+
+}  // namespace cli

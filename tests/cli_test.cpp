@@ -1,0 +1,306 @@
+// The sub-commands as a script runs them: the built program as a child process, without a
+// display, talking to the virtual sensor through a real pseudo-terminal.
+#include <gtest/gtest.h>
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <csignal>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "cli/exit_status.h"
+#include "core/para_file_format.h"
+#include "sim/virtual_sensor.h"
+
+namespace {
+
+struct Outcome {
+  int status = -1;
+  std::string out, err;
+};
+
+QProcessEnvironment noDisplay() {
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) env.remove(name);
+  return env;
+}
+
+void startTool(QProcess& p, const QStringList& args) {
+  p.setProgram(QStringLiteral(ORVEX_BINARY_DIR "/orvex-zevor"));
+  p.setArguments(args);
+  p.setProcessEnvironment(noDisplay());
+  p.start();
+  ASSERT_TRUE(p.waitForStarted(10000));
+}
+
+Outcome finish(QProcess& p) {
+  Outcome o;
+  if (!p.waitForFinished(60000)) {
+    p.kill();
+    p.waitForFinished();
+    return o;
+  }
+  o.status = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+  o.out = p.readAllStandardOutput().toStdString();
+  o.err = p.readAllStandardError().toStdString();
+  return o;
+}
+
+Outcome runTool(const QStringList& args) {
+  QProcess p;
+  startTool(p, args);
+  return finish(p);
+}
+
+std::string readText(const std::string& path) {
+  std::ifstream in(path);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+std::vector<std::string> lines(const std::string& text) {
+  std::vector<std::string> out;
+  std::istringstream in(text);
+  for (std::string l; std::getline(in, l);) out.push_back(l);
+  return out;
+}
+
+std::vector<std::string> fields(const std::string& line) {
+  std::vector<std::string> out;
+  std::istringstream in(line);
+  for (std::string f; std::getline(in, f, ',');) out.push_back(f);
+  return out;
+}
+
+constexpr uint16_t kPage0[15] = {480, 300, 1, 2, 10, 1000, 512, 40, 64, 1, 0, 0, 1, 2, 0};
+constexpr uint16_t kPage1[15] = {18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 2048, 0, 30100, 0};
+
+class CliTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    sim::Options o;
+    o.paced = false;
+    sensor = std::make_unique<sim::VirtualSensor>(o);
+    ASSERT_TRUE(sensor->start());
+    sensor->setRamPage(0, kPage0);
+    sensor->setRamPage(1, kPage1);
+    ASSERT_TRUE(dir.isValid());
+  }
+  void TearDown() override { sensor->stop(); }
+
+  QStringList withPort(QStringList args) const {
+    args << QStringLiteral("--port") << QString::fromStdString(sensor->slavePath());
+    return args;
+  }
+  std::string path(const char* name) const { return dir.filePath(name).toStdString(); }
+  QString qpath(const char* name) const { return dir.filePath(name); }
+  void writeFile(const char* name, const std::string& text) const {
+    std::ofstream(path(name)) << text;
+  }
+  std::string fileOf(const uint16_t* p0, const uint16_t* p1) const {
+    uint16_t values[30];
+    std::copy(p0, p0 + 15, values);
+    std::copy(p1, p1 + 15, values + 15);
+    return parafile::FormatParaText(values);
+  }
+
+  std::unique_ptr<sim::VirtualSensor> sensor;
+  QTemporaryDir dir;
+};
+
+TEST_F(CliTest, InfoShowsTheIdentityAsTextAndAsJson) {
+  const Outcome text = runTool(withPort({"info"}));
+  ASSERT_EQ(text.status, kExitOk) << text.err;
+  EXPECT_NE(text.out.find("ORVEX virtual sensor V2.20"), std::string::npos) << text.out;
+  EXPECT_NE(text.out.find(sensor->slavePath()), std::string::npos);
+
+  const Outcome json = runTool(withPort({"info", "--json"}));
+  ASSERT_EQ(json.status, kExitOk) << json.err;
+  const QJsonObject o = QJsonDocument::fromJson(QByteArray::fromStdString(json.out)).object();
+  EXPECT_EQ(o["firmware"].toString(), "ORVEX virtual sensor V2.20");
+  EXPECT_EQ(o["ccdType"].toInt(), 1);
+  EXPECT_EQ(o["ccdResolution"].toInt(), 350);
+  EXPECT_EQ(o["board"].toInt(), 100);
+  // An analog board multiplies the end of the pixel window by 8.
+  EXPECT_EQ(o["pixelRange"].toArray(), (QJsonArray{1, 8192}));
+}
+
+TEST_F(CliTest, GetWritesBothPagesOfTheChosenMemory) {
+  sensor->setEepromPage(0, kPage1);
+  sensor->setEepromPage(1, kPage0);
+  struct Row { const char* name; const char* from; std::string expected; } rows[] = {
+      {"ram", "ram", fileOf(kPage0, kPage1)},
+      {"eeprom", "eeprom", fileOf(kPage1, kPage0)},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    const Outcome o = runTool(withPort({"get", "--from", r.from, "--to", qpath(r.name)}));
+    ASSERT_EQ(o.status, kExitOk) << o.err;
+    EXPECT_EQ(readText(path(r.name)), r.expected);
+  }
+}
+
+TEST_F(CliTest, SendWritesTheFileAndVerifiesByReadingBack) {
+  writeFile("new.dat", fileOf(kPage1, kPage0));
+  sensor->clearReceived();
+  const Outcome o = runTool(withPort({"send", qpath("new.dat"), "--to", "eeprom"}));
+  ASSERT_EQ(o.status, kExitOk) << o.err;
+  EXPECT_NE(o.out.find("EEPROM: parameters written and verified!"), std::string::npos);
+  uint16_t page[15];
+  sensor->eepromPage(0, page);
+  EXPECT_TRUE(std::equal(page, page + 15, kPage1));
+  sensor->eepromPage(1, page);
+  EXPECT_TRUE(std::equal(page, page + 15, kPage0));
+  // Two writes, then two read-backs from the same memory.
+  std::vector<int> orders;
+  for (const auto& f : sensor->receivedFrames())
+    if (f.order >= 1 && f.order <= 4) orders.push_back(f.order * 10 + f.sub);
+  EXPECT_EQ(orders, (std::vector<int>{30, 31, 40, 41}));
+}
+
+TEST_F(CliTest, SendThatTheSensorDoesNotKeepIsNotVerified) {
+  writeFile("new.dat", fileOf(kPage1, kPage0));
+  sensor->setFault(sim::Fault::LostWrites);
+  const Outcome o = runTool(withPort({"send", qpath("new.dat")}));
+  EXPECT_EQ(o.status, kExitNotVerified);
+  EXPECT_NE(o.err.find("not verified"), std::string::npos) << o.err;
+}
+
+TEST_F(CliTest, CompareNamesEachDifferingWord) {
+  writeFile("same.dat", fileOf(kPage0, kPage1));
+  const Outcome same = runTool(withPort({"compare", qpath("same.dat")}));
+  EXPECT_EQ(same.status, kExitOk) << same.err;
+
+  uint16_t p0[15], p1[15];
+  std::copy(kPage0, kPage0 + 15, p0);
+  std::copy(kPage1, kPage1 + 15, p1);
+  p0[6] = 600;    // word 9, the set point
+  p0[7] = 55;     // word 10, the tolerance
+  p1[12] = 1;     // high half of the slope
+  writeFile("other.dat", fileOf(p0, p1));
+  const Outcome other = runTool(withPort({"compare", qpath("other.dat")}));
+  EXPECT_EQ(other.status, kExitDifferent) << other.err;
+  const auto out = lines(other.out);
+  ASSERT_EQ(out.size(), 4u) << other.out;
+  EXPECT_NE(out[1].find("word 9 set point: 600 -> 512"), std::string::npos) << out[1];
+  EXPECT_NE(out[2].find("word 10 tolerance: 55 -> 40"), std::string::npos) << out[2];
+  EXPECT_NE(out[3].find("words 30-31 slope: 67584"), std::string::npos) << out[3];
+}
+
+TEST_F(CliTest, MonitorWritesOneCsvLinePerReply) {
+  const Outcome o = runTool(withPort({"monitor", "--count", "5", "--csv", "-"}));
+  ASSERT_EQ(o.status, kExitOk) << o.err;
+  const auto out = lines(o.out);
+  ASSERT_EQ(out.size(), 6u) << o.out;
+  EXPECT_EQ(out[0],
+            "time,seconds,left_edge,right_edge,edges,measured,micrometres,set_point,tolerance,"
+            "in_tolerance");
+  double lastSeconds = -1;
+  for (size_t i = 1; i < out.size(); ++i) {
+    const auto f = fields(out[i]);
+    ASSERT_EQ(f.size(), 10u) << out[i];
+    EXPECT_EQ(f[0].size(), 24u) << "ISO 8601 with milliseconds: " << f[0];
+    const double seconds = std::stod(f[1]);
+    EXPECT_GE(seconds, lastSeconds);
+    lastSeconds = seconds;
+    // The sensor reports the set point and tolerance in force with every reply.
+    EXPECT_EQ(f[7], "512");
+    EXPECT_EQ(f[8], "40");
+    const long off = std::labs(std::stol(f[5]) - 512);
+    EXPECT_EQ(f[9], off <= 40 ? "1" : "0") << out[i];
+  }
+}
+
+TEST_F(CliTest, MonitorEndsCleanlyOnCtrlC) {
+  QProcess p;
+  startTool(p, withPort({"monitor", "--csv", qpath("live.csv")}));
+  // Lines are flushed as they come: wait for a few, then interrupt.
+  const double deadline = 30000;
+  QElapsedTimer t;
+  t.start();
+  while (lines(readText(path("live.csv"))).size() < 4 && t.elapsed() < deadline)
+    p.waitForReadyRead(20);
+  ::kill(static_cast<pid_t>(p.processId()), SIGINT);
+  const Outcome o = finish(p);
+  EXPECT_EQ(o.status, kExitOk) << o.err;
+  const std::string csv = readText(path("live.csv"));
+  ASSERT_FALSE(csv.empty());
+  EXPECT_EQ(csv.back(), '\n') << "no half line at the end";
+  EXPECT_GE(lines(csv).size(), 4u);
+}
+
+TEST_F(CliTest, TraceLogsTheConversationInBothDirections) {
+  const Outcome o = runTool(withPort({"info", "--trace", qpath("trace.log")}));
+  ASSERT_EQ(o.status, kExitOk) << o.err;
+  std::vector<std::string> seen;
+  for (const std::string& l : lines(readText(path("trace.log")))) {
+    std::istringstream in(l);
+    std::string time, dir, order;
+    in >> time >> dir >> order;
+    seen.push_back(dir + " " + order);
+  }
+  EXPECT_EQ(seen, (std::vector<std::string>{"TX LineCheck", "RX LineCheck", "TX Hardware",
+                                            "RX Hardware", "TX Firmware", "RX Firmware"}));
+}
+
+// Exit statuses a script can tell apart, each with its message on standard error.
+TEST_F(CliTest, ExitStatusesTellTheFailureApart) {
+  writeFile("short.dat", "1\n2\n3\n");
+  writeFile("text.dat", std::string(fileOf(kPage0, kPage1)).replace(0, 10, "     hello"));
+  const QString port = QString::fromStdString(sensor->slavePath());
+  struct Row {
+    const char* name;
+    QStringList args;
+    int status;
+    const char* message;
+  } rows[] = {
+      {"unknown option", {"info", "--colour"}, kExitUsage, "unknown option"},
+      {"seconds with count", {"monitor", "--seconds", "2", "--count", "3"}, kExitUsage,
+       "exclude each other"},
+      {"memory that does not exist", {"get", "--from", "flash", "--to", "x"}, kExitUsage,
+       "ram or eeprom"},
+      {"get without a file", {"get"}, kExitUsage, "--to FILE"},
+      {"no such port", {"info", "--port", "/dev/orvex-no-such-port"}, kExitNoSensor,
+       "cannot open"},
+      {"file with too few numbers", {"send", qpath("short.dat"), "--port", port}, kExitBadFile,
+       "fewer than 30"},
+      {"file with a word in it", {"compare", qpath("text.dat"), "--port", port}, kExitBadFile,
+       "line 1 is not a number"},
+      {"missing file", {"send", qpath("none.dat"), "--port", port}, kExitBadFile, "cannot open"},
+      {"log that cannot be written", {"info", "--trace", qpath("no/dir/t.log"), "--port", port},
+       kExitBadFile, "traffic log"},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    const Outcome o = runTool(r.args);
+    EXPECT_EQ(o.status, r.status) << o.err;
+    EXPECT_NE(o.err.find(r.message), std::string::npos) << o.err;
+  }
+}
+
+TEST_F(CliTest, SilentSensorIsNoSensor) {
+  sensor->setFault(sim::Fault::Silent);
+  const Outcome o = runTool(withPort({"get", "--to", qpath("x.dat")}));
+  EXPECT_EQ(o.status, kExitNoSensor);
+  EXPECT_NE(o.err.find("no sensor answers"), std::string::npos) << o.err;
+  EXPECT_FALSE(QFile::exists(qpath("x.dat")));
+}
+
+TEST_F(CliTest, EachCommandHasItsHelp) {
+  for (const char* command : {"info", "get", "send", "compare", "monitor"}) {
+    SCOPED_TRACE(command);
+    const Outcome o = runTool({command, "--help"});
+    EXPECT_EQ(o.status, kExitOk);
+    EXPECT_EQ(o.out.rfind(std::string("Usage: orvex-zevor ") + command, 0), 0u) << o.out;
+  }
+}
+
+}  // namespace
