@@ -1,6 +1,7 @@
 #include "sim/virtual_sensor.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
@@ -95,6 +96,8 @@ struct VirtualSensor::Impl {
   Clock::time_point rxLast;      // arrival of the newest byte
   Clock::time_point rxLineEnd;   // when the last request would have finished on a real line
   Clock::time_point txLineEnd;   // when the last reply would have finished on a real line
+  bool clientPresent = false;  // no client holds the slave until one is seen
+  std::atomic<int> hangUps{0};
 };
 
 bool VirtualSensor::Impl::sleepUntil(Clock::time_point when) {
@@ -112,9 +115,12 @@ void VirtualSensor::Impl::run() {
     const Clock::time_point now = Clock::now();
     if (status == PtyLine::Status::NoClient) {
       rxLength = 0;  // half a request from a client that has gone
+      if (clientPresent) ++hangUps;
+      clientPresent = false;
       if (!sleepUntil(now + std::chrono::milliseconds(kNoClientPauseMs))) return;
       continue;
     }
+    clientPresent = true;
     if (status == PtyLine::Status::Idle) {
       if (rxLength > 0 && now - rxLast > kStaleInput) rxLength = 0;
       continue;
@@ -342,5 +348,7 @@ bool VirtualSensor::inCalibrationMode() const {
 void VirtualSensor::injectBytes(const std::vector<uint8_t>& bytes) {
   d->line.write(bytes.data(), static_cast<int>(bytes.size()));
 }
+
+int VirtualSensor::hangUpsSeen() const { return d->hangUps.load(); }
 
 }  // namespace sim
