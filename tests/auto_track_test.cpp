@@ -81,8 +81,7 @@ TEST_F(AutoTrack, DeclinedConfirmationSendsNothing) {
   for (int button : {PARA2_CBTNAutoPower, PARA2_CBTNAutoTrackThreshold}) {
     PushConfirmAnswer(0);
     commit(button);
-    PumpFor(0.1);
-    EXPECT_TRUE(sensor->receivedFrames().empty());
+    EXPECT_TRUE(FramesSentSoFar(*sensor).empty());
     EXPECT_FALSE(Dimmed(pPara2, button));
     EXPECT_EQ(act_flag, 0);
     EXPECT_EQ(stop_flag, 1);

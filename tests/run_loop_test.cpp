@@ -118,11 +118,16 @@ TEST_F(RunLoop, StopWhileAReplyIsPendingEndsWithoutDrawingIt) {
   ASSERT_FALSE(driver.safetyStopUsed());
   expectIdleWithButtonsUsable();
   EXPECT_EQ(StripDraws(), drawsAtStop);
-  // The late reply comes after the loop: the handler decodes it, nobody draws it.
+  // The request in flight at Stop may not have reached the sensor's log yet: count once a
+  // marker written after it has been logged.
+  sensor->setFault(sim::Fault::None);
+  ASSERT_TRUE(MarkerLogged(*sensor, false));
   const int requests = CountOrders(sensor->receivedFrames(), 8);
-  PumpFor(0.5);
+  // The late reply comes after the loop (ahead of the marker's echo): the handler decodes
+  // it, nobody draws it.
+  ASSERT_TRUE(PumpUntil([] { return rx_flag == 1; }, 5.0));
   EXPECT_EQ(StripDraws(), drawsAtStop);
-  EXPECT_EQ(CountOrders(sensor->receivedFrames(), 8), requests) << "no request after Stop";
+  EXPECT_EQ(CountOrders(FramesSentSoFar(*sensor), 8), requests) << "no request after Stop";
 }
 
 // Stop pressed while the first single request still waits must not be lost: the loop used

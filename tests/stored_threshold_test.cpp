@@ -53,8 +53,7 @@ class StoredThreshold : public ToolFixture {
 TEST_F(StoredThreshold, SwitchOffDrawsTheSlideThresholdWithoutTraffic) {
   setSwitch(0);
   Click(pPara2, PARA2_CBTNGetThreshold);
-  PumpFor(0.1);
-  EXPECT_TRUE(sensor->receivedFrames().empty());
+  EXPECT_TRUE(FramesSentSoFar(*sensor).empty());
   EXPECT_EQ(drawnThreshold(), std::vector<uint16_t>(std::begin(thdArray), std::end(thdArray)));
   EXPECT_EQ(thdArrayEE[0], kOld);
 }
