@@ -10,7 +10,6 @@
 
 #include "app/controls.h"
 #include "app/globals.h"
-#include "platform/timing.h"
 #include "platform/ui.h"
 #include "platform/ui_test_hooks.h"
 #include "tests/support/monitor_helpers.h"
@@ -105,9 +104,8 @@ TEST_F(StoredThreshold, FailedSecondBlockEndsTheSeriesAndKeepsTheRest) {
 }
 
 TEST_F(StoredThreshold, PressDuringVideoLoopEndsItAndShowsTheStoredCurve) {
-  const double start = Timer();
   LoopDriver press([&] {
-    if (Timer() - start < 0.15) return false;
+    if (CountOrders(sensor->receivedFrames(), 9) < 4) return false;  // a cycle has been read
     setSwitch(1);
     Click(pPara2, PARA2_CBTNGetThreshold);
     return true;
