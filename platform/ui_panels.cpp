@@ -45,7 +45,8 @@ class PanelLoader : public QUiLoader {
 // The main panel's close request goes to its callback instead of closing the window.
 class CloseFilter : public QObject {
  public:
-  explicit CloseFilter(int handle) : m_handle(handle) {}
+  // The window owns its filter, so the filter goes when the panel is discarded.
+  CloseFilter(int handle, QWidget* window) : QObject(window), m_handle(handle) {}
   bool eventFilter(QObject* obj, QEvent* ev) override {
     if (ev->type() == QEvent::Close) {
       ev->ignore();
@@ -190,7 +191,7 @@ int LoadPanel(int parentPanel, const char* layoutFile, int resource) {
     found->hide();
   } else {
     found->setWindowTitle(found->property("title").toString());
-    found->installEventFilter(new CloseFilter(handle));
+    found->installEventFilter(new CloseFilter(handle, found));
   }
   found->setAttribute(Qt::WA_DeleteOnClose, false);
   p.widget = found;

@@ -1,6 +1,7 @@
 #include "sim/virtual_sensor.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -102,6 +103,8 @@ struct VirtualSensor::Impl {
 
   std::FILE* wireTimes = nullptr;  // see Options::wireTimesFile; sensor thread only
   void noteRequest(uint16_t order, Clock::time_point firstByte);
+  bool clientPresent = false;  // no client holds the slave until one is seen
+  std::atomic<int> hangUps{0};
 };
 
 void VirtualSensor::Impl::noteRequest(uint16_t order, Clock::time_point firstByte) {
@@ -127,9 +130,12 @@ void VirtualSensor::Impl::run() {
     const Clock::time_point now = Clock::now();
     if (status == PtyLine::Status::NoClient) {
       rxLength = 0;  // half a request from a client that has gone
+      if (clientPresent) ++hangUps;
+      clientPresent = false;
       if (!sleepUntil(now + std::chrono::milliseconds(kNoClientPauseMs))) return;
       continue;
     }
+    clientPresent = true;
     if (status == PtyLine::Status::Idle) {
       if (rxLength > 0 && now - rxLast > kStaleInput) rxLength = 0;
       continue;
@@ -371,5 +377,7 @@ bool VirtualSensor::inCalibrationMode() const {
 void VirtualSensor::injectBytes(const std::vector<uint8_t>& bytes) {
   d->line.write(bytes.data(), static_cast<int>(bytes.size()));
 }
+
+int VirtualSensor::hangUpsSeen() const { return d->hangUps.load(); }
 
 }  // namespace sim

@@ -103,6 +103,9 @@ class VirtualSensor {
   bool inCalibrationMode() const;
   // Writes raw bytes to the line as they are (for garbage tests).
   void injectBytes(const std::vector<uint8_t>& bytes);
+  // How often the sensor has seen its client close the line (half a request held then is
+  // dropped), so a test can reopen the port once the sensor has noticed.
+  int hangUpsSeen() const;
 
  private:
   struct Impl;

@@ -30,7 +30,8 @@ class AutoTrack : public ToolFixture {
  protected:
   sim::Options sensorOptions() const override {
     sim::Options o = ToolFixture::sensorOptions();
-    o.procedureMs = 300;  // the sensor's procedures end quickly
+    // Longer than any test: a procedure ends when the test ends it, not on the wall clock.
+    o.procedureMs = 10000;
     return o;
   }
   void SetUp() override {
@@ -41,7 +42,7 @@ class AutoTrack : public ToolFixture {
 };
 
 TEST_F(AutoTrack, AutoPowerIsWatchedUntilTheSensorReportsItsEnd) {
-  bool sawPowerAdjustment = false, buttonDimmedMeanwhile = false;
+  bool sawPowerAdjustment = false, buttonDimmedMeanwhile = false, watchingAtTheEnd = false;
   std::set<unsigned short> shownPowers;
   LoopDriver driver([&] {
     if (trk_flag == 1) {
@@ -51,19 +52,22 @@ TEST_F(AutoTrack, AutoPowerIsWatchedUntilTheSensorReportsItsEnd) {
       GetCtrlVal(pPara2, PARA2_NUMLaserPower, &shown);
       shownPowers.insert(shown);
     }
-    return false;
+    // The sensor ends its procedure once the watch has followed it for a while: two powers
+    // shown, two passes of four blocks.
+    if (shownPowers.size() < 2 || CountOrders(sensor->receivedFrames(), 9) < 8) return false;
+    watchingAtTheEnd = stop_flag == 0 && act_flag == 1;
+    sensor->setTrackingState(0);
+    return true;
   });
   PushConfirmAnswer(1);
-  const double start = Timer();
   commit(PARA2_CBTNAutoPower);
-  const double watched = Timer() - start;
 
   const auto frames = sensor->receivedFrames();
   ASSERT_FALSE(frames.empty());
   EXPECT_EQ(frames.front().order, 13);  // the order goes out before the watch starts
   EXPECT_EQ(frames.front().sub, 1);
   EXPECT_FALSE(driver.safetyStopUsed());
-  EXPECT_GE(watched, 0.3);              // the watch lasted as long as the procedure
+  EXPECT_TRUE(watchingAtTheEnd);        // the watch lasted as long as the procedure
   EXPECT_TRUE(sawPowerAdjustment);
   EXPECT_TRUE(buttonDimmedMeanwhile);
   EXPECT_GE(shownPowers.size(), 2u);  // the laser power shown follows the sensor
@@ -81,8 +85,7 @@ TEST_F(AutoTrack, DeclinedConfirmationSendsNothing) {
   for (int button : {PARA2_CBTNAutoPower, PARA2_CBTNAutoTrackThreshold}) {
     PushConfirmAnswer(0);
     commit(button);
-    PumpFor(0.1);
-    EXPECT_TRUE(sensor->receivedFrames().empty());
+    EXPECT_TRUE(FramesSentSoFar(*sensor).empty());
     EXPECT_FALSE(Dimmed(pPara2, button));
     EXPECT_EQ(act_flag, 0);
     EXPECT_EQ(stop_flag, 1);
@@ -94,8 +97,14 @@ TEST_F(AutoTrack, DeclinedConfirmationSendsNothing) {
 TEST_F(AutoTrack, ThresholdTrackingKeepsTheStartLineAndWatchesTheVideoLine) {
   std::fill(std::begin(adcbuf), std::end(adcbuf), uint16_t{777});
   src_flag = 1;
+  LoopDriver end([&] {
+    if (trk_flag != 2 || CountOrders(sensor->receivedFrames(), 9) < 4) return false;
+    sensor->setTrackingState(0);  // the sensor has settled its threshold
+    return true;
+  });
   PushConfirmAnswer(1);
   commit(PARA2_CBTNAutoTrackThreshold);
+  EXPECT_FALSE(end.safetyStopUsed());
 
   const auto frames = sensor->receivedFrames();
   ASSERT_FALSE(frames.empty());
@@ -176,9 +185,8 @@ TEST_F(AutoTrack, WatchStoppedByHandEndsTheNextVideoLoopAfterOnePass) {
   EXPECT_EQ(act_flag, 0);
 
   sensor->clearReceived();
-  const double start = Timer();
   LoopDriver later([&] {
-    if (Timer() - start < 0.2) return false;
+    if (CountOrders(sensor->receivedFrames(), 8) < 2) return false;  // past its first pass
     SimulateCtrlEvent(pHandle, PANEL_BTNStop, EVENT_LEFT_CLICK);
     return true;
   });

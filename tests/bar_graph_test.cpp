@@ -1,5 +1,5 @@
-// The bar graph of the CCD line: cursor and rectangle coordinates read back from the graph
-// for every measuring mode, the indicators and the anaMin correction.
+// The bar graph of the CCD line as drawn: cursors and rectangles read back from the graph,
+// red under green, the indicators and the anaMin correction.
 #include <gtest/gtest.h>
 #include <qcustomplot.h>
 
@@ -26,46 +26,15 @@ struct BarCase {
 
 void PrintTo(const BarCase& c, std::ostream* os) { *os << c.name; }
 
-// The default CCD window 1 .. 1024 unless a case says otherwise.
+// A few rows of the geometry (tested row by row in bar_geometry_pure_test) as the graph
+// draws them: two windows, none, and a single red bar.
 const BarCase kCases[] = {
-    {"LeftEdgeModeFollowsLedge", 0, 300, 700, 2, 0, 0, 500, 50, 1, 1024, 1024, 300,
-     {{1, 300}, {700, 1024}}, {{450, 550}}},
-    {"RightEdgeModeFollowsRedge", 1, 300, 700, 2, 0, 0, 500, 50, 1, 1024, 1024, 700,
-     {{1, 300}, {700, 1024}}, {{450, 550}}},
     {"DistanceModeCentresTwoWindowsOnTheMiddle", 2, 300, 700, 2, 0, 0, 400, 40, 1, 1024, 1024,
      500, {{1, 300}, {700, 1024}}, {{280, 320}, {680, 720}}},
     {"DistanceModeWithoutEdgesHasNoGreen", 2, 300, 700, 0, 0, 0, 400, 40, 1, 1024, 1024, 500,
      {{1, 300}, {700, 1024}}, {}},
-    // Ledge 0: position 1, raised to pixB; the first window's start is pulled to 1, its end
-    // is not corrected, the second window is drawn as computed.
-    {"DistanceModeMissingEdgeSitsAtPixB", 2, 0, 700, 1, 5, 9, 400, 40, 20, 1000, 1024, 20,
-     {{0, 1000}}, {{1, -160}, {200, 240}}},
-    {"DistanceModeSecondWindowIsNotClamped", 2, 800, 1000, 2, 0, 0, 400, 40, 1, 1024, 1024, 900,
-     {{1, 800}, {1000, 1024}}, {{680, 720}, {1080, 1120}}},
-    {"CentreModeRoundsTheMiddleDown", 3, 301, 700, 2, 0, 0, 500, 50, 1, 1024, 1024, 500,
-     {{1, 301}, {700, 1024}}, {{450, 550}}},
-    {"ModesAboveThreeBehaveAsCentre", 7, 301, 700, 2, 0, 0, 500, 50, 1, 1024, 1024, 500,
-     {{1, 301}, {700, 1024}}, {{450, 550}}},
-    {"CentreModeWithAMissingEdgeSitsAt1", 3, 300, 0, 1, 9, 5, 500, 50, 1, 1024, 1024, 1,
-     {{1, 300}}, {{450, 550}}},
     {"OneEdgeWithStartBeforeEndShadesToPixE", 0, 300, 0, 1, 5, 9, 500, 50, 1, 900, 1024, 300,
      {{300, 900}}, {{450, 550}}},
-    {"OneEdgeOtherwiseShadesFrom1", 0, 300, 0, 1, 9, 9, 500, 50, 1, 900, 1024, 300,
-     {{1, 300}}, {{450, 550}}},
-    {"ToleranceAboveSetPointStartsWindowAt1", 0, 300, 700, 2, 0, 0, 30, 50, 1, 1024, 1024, 300,
-     {{1, 300}, {700, 1024}}, {{1, 80}}},
-    {"WindowStartingAt0StaysThere", 0, 300, 700, 2, 0, 0, 50, 50, 1, 1024, 1024, 300,
-     {{1, 300}, {700, 1024}}, {{0, 100}}},
-    {"WindowPastTheLineEndsAtCcdsubpixel", 0, 300, 700, 2, 0, 0, 1000, 50, 1, 1024, 1024, 300,
-     {{1, 300}, {700, 1024}}, {{950, 1024}}},
-    {"WindowEndingAtCcdsubpixelMinus1StaysThere", 0, 300, 700, 2, 0, 0, 1000, 23, 1, 1024, 1024,
-     300, {{1, 300}, {700, 1024}}, {{977, 1023}}},
-    {"PositionBelowPixBIsRaised", 0, 5, 700, 2, 0, 0, 500, 50, 10, 1000, 1024, 10,
-     {{1, 5}, {700, 1000}}, {{450, 550}}},
-    {"PositionAbovePixEIsLowered", 1, 300, 1020, 2, 0, 0, 500, 50, 10, 1000, 1024, 1000,
-     {{1, 300}, {1020, 1000}}, {{450, 550}}},
-    {"PositionAboveTheAxisIsLowered", 1, 300, 2100, 2, 0, 0, 500, 50, 1, 4096, 2048, 2048,
-     {{1, 300}, {2100, 4096}}, {{450, 550}}},
 };
 
 class BarGraph : public ToolFixture, public ::testing::WithParamInterface<BarCase> {};
@@ -121,7 +90,7 @@ TEST_P(BarGraph, CursorsAndBarsAsDrawn) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryMode, BarGraph, ::testing::ValuesIn(kCases),
+INSTANTIATE_TEST_SUITE_P(Drawn, BarGraph, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 class BarIndicators : public ToolFixture {

@@ -84,8 +84,7 @@ TEST_F(Calibration, StepBoxTableInsideACalibration) {
     EXPECT_EQ(Dimmed(pCalib, kAccept1), c.accept1Dimmed);
     EXPECT_EQ(Dimmed(pCalib, kAccept2), c.accept2Dimmed);
   }
-  PumpFor(0.05);
-  EXPECT_TRUE(sensor->receivedFrames().empty());
+  EXPECT_TRUE(FramesSentSoFar(*sensor).empty());
 }
 
 // The whole frame of a calibration: the first box change enters calibration mode and keeps
@@ -330,8 +329,7 @@ TEST_F(Calibration, RefusedFitsAndStoresSendNothing) {
     EXPECT_FALSE(Dimmed(pCalib, CALIB_CheckStep1));
     EXPECT_EQ(GetSlope(), 1024u);
     EXPECT_EQ(GetOffset(), 30000u);
-    PumpFor(0.02);
-    EXPECT_TRUE(sensor->receivedFrames().empty());
+    EXPECT_TRUE(FramesSentSoFar(*sensor).empty());
   }
 }
 

@@ -159,8 +159,7 @@ TEST_F(DataBlock, AStartWhoseBlockWouldLeaveTheArraysIsRefusedUnsent) {
   ShowStatus();
   for (int start : {-1, -64, 193, 224, 256, 65536})
     for (int source : {0, 1}) EXPECT_EQ(ReadData64(start, source), 0) << start << "/" << source;
-  PumpFor(0.05);
-  EXPECT_TRUE(sensor->receivedFrames().empty());
+  EXPECT_TRUE(FramesSentSoFar(*sensor).empty());
   EXPECT_EQ(countUntouched(adcbuf, 0, 256), 256);
   EXPECT_EQ(countUntouched(thdArrayEE, 0, 256), 256);
   EXPECT_EQ(StatusLine(), "before");

@@ -70,7 +70,7 @@ TEST_F(LineCheck, ExtraBytesAfterAReplyAreFlushedAndTheNextExchangeIsClean) {
 
 TEST_F(LineCheck, GarbageOnTheLineBetweenRequestsDoesNotSpoilTheNextCheck) {
   sensor->injectBytes({0x13, 0x37, 0x00, 0xAA, 0xFF});
-  PumpFor(0.05);
+  ASSERT_TRUE(PumpUntil([] { return GetInQLen(com) == 5; }, 5.0)) << "the garbage reached the tool";
   EXPECT_EQ(CheckComLine(com), 1);
   EXPECT_EQ(StatusLine(), "Echo Check - Line Ok!");
 }

@@ -1,13 +1,8 @@
-// The parameter file: the 30-line format, malformed files, the replace-on-success write, and
-// Send and Get with the file target through the file dialogs.
+// The parameter file: Send and Get with the file target through the file dialogs.
 #include <gtest/gtest.h>
-
-#include <unistd.h>
 
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "state/controls.h"
@@ -16,6 +11,7 @@
 #include "params/para_file_io.h"
 #include "platform/ui.h"
 #include "platform/ui_test_hooks.h"
+#include "tests/support/temp_dir.h"
 #include "tests/support/tool_fixture.h"
 
 namespace fs = std::filesystem;
@@ -23,117 +19,6 @@ namespace fs = std::filesystem;
 namespace {
 
 using parafile::ReadError;
-
-// A fresh folder per test, removed afterwards.
-class TempDir {
- public:
-  TempDir() {
-    static int n = 0;
-    m_path = fs::temp_directory_path() /
-             ("orvex-parafile-" + std::to_string(::getpid()) + "-" + std::to_string(++n));
-    fs::remove_all(m_path);
-    fs::create_directories(m_path);
-  }
-  ~TempDir() { fs::remove_all(m_path); }
-  std::string file(const std::string& name) const { return (m_path / name).string(); }
-
- private:
-  fs::path m_path;
-};
-
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-void WriteAll(const std::string& path, const std::string& text) {
-  std::ofstream(path, std::ios::binary) << text;
-}
-std::string Lines(int count, const char* value = "1") {
-  std::string t;
-  for (int i = 0; i < count; ++i) t += std::string(value) + "\n";
-  return t;
-}
-
-TEST(ParaFileFormat, WritesTenWideFieldsAndReadsThemBack) {
-  uint16_t values[30];
-  for (int k = 0; k < 30; ++k) values[k] = static_cast<uint16_t>(k * 2259);  // 0 .. 65511
-  values[29] = 65535;
-  const std::string text = parafile::FormatParaText(values);
-  EXPECT_EQ(text.substr(0, 22), "         0\n      2259\n");
-  EXPECT_EQ(text.size(), 30u * 11u);
-  uint16_t back[30] = {};
-  ASSERT_EQ(parafile::ParseParaText(text, back).error, ReadError::None);
-  for (int k = 0; k < 30; ++k) EXPECT_EQ(back[k], values[k]) << "line " << k + 1;
-}
-
-TEST(ParaFileFormat, AcceptsBlanksAroundNumbersAndCutsToSixteenBits) {
-  std::string text = "70000\r\n\t 12 \n\n" + Lines(28, "   3   ");
-  uint16_t v[30] = {};
-  ASSERT_EQ(parafile::ParseParaText(text, v).error, ReadError::None);
-  EXPECT_EQ(v[0], 4464);  // 70000 cut to its low 16 bits
-  EXPECT_EQ(v[1], 12);
-  EXPECT_EQ(v[29], 3);
-}
-
-// Each malformed file is refused as a whole: the values stay as they were.
-struct BadFile {
-  const char* name;
-  std::string text;
-  ReadError error;
-  int line;
-};
-
-TEST(ParaFileFormat, MalformedFilesAreRefusedWithoutTouchingTheValues) {
-  const BadFile cases[] = {
-      {"empty", "", ReadError::TooFew, 0},
-      {"29_numbers", Lines(29), ReadError::TooFew, 29},
-      {"31_numbers", Lines(31), ReadError::TooMany, 31},
-      {"letters", Lines(4) + "12a\n" + Lines(25), ReadError::NotANumber, 5},
-      {"negative", "-5\n" + Lines(29), ReadError::NotANumber, 1},
-      {"plus_sign", "+5\n" + Lines(29), ReadError::NotANumber, 1},
-      {"fraction", Lines(29) + "1.5\n", ReadError::NotANumber, 30},
-      {"two_on_a_line", "1 2\n" + Lines(28), ReadError::NotANumber, 1},
-      {"beyond_32_bits", "4294967296\n" + Lines(29), ReadError::TooLarge, 1},
-      {"binary", std::string("\x01\x02\xff\n", 4) + Lines(29), ReadError::NotANumber, 1},
-  };
-  for (const BadFile& c : cases) {
-    SCOPED_TRACE(c.name);
-    uint16_t v[30];
-    for (int k = 0; k < 30; ++k) v[k] = 0xBEEF;
-    const parafile::ReadResult r = parafile::ParseParaText(c.text, v);
-    EXPECT_EQ(r.error, c.error);
-    EXPECT_EQ(r.line, c.line);
-    for (int k = 0; k < 30; ++k) ASSERT_EQ(v[k], 0xBEEF);
-    EXPECT_LE(parafile::ReadErrorText(r).size(), 72u);
-  }
-  uint16_t v[30];
-  EXPECT_EQ(parafile::ParseParaText(Lines(30, "4294967295"), v).error, ReadError::None);
-  EXPECT_EQ(v[0], 65535);
-  EXPECT_EQ(parafile::ReadParaFile("/nonexistent/ORVEXpara.dat", v).error, ReadError::CannotOpen);
-  EXPECT_EQ(parafile::ReadParaFile(fs::temp_directory_path().string(), v).error,
-            ReadError::CannotOpen);  // a folder
-}
-
-// Guards the mended fault: the old file used to be deleted before the write, and a failed
-// write went unnoticed.
-TEST(ParaFileFormat, AFailedWriteLeavesTheOldFileIntact) {
-  TempDir dir;
-  const std::string path = dir.file("ORVEXpara.dat");
-  WriteAll(path, "old contents\n");
-  uint16_t values[30] = {};
-  // The temporary file's place is taken by a folder, so the new text cannot be written.
-  fs::create_directory(path + ".orvex-tmp");
-  EXPECT_FALSE(parafile::WriteParaFile(path, values));
-  EXPECT_EQ(ReadAll(path), "old contents\n");
-  fs::remove(path + ".orvex-tmp");
-
-  EXPECT_TRUE(parafile::WriteParaFile(path, values));
-  EXPECT_EQ(ReadAll(path), parafile::FormatParaText(values));
-  EXPECT_FALSE(fs::exists(path + ".orvex-tmp"));
-  EXPECT_FALSE(parafile::WriteParaFile(dir.file("missing/ORVEXpara.dat"), values));
-}
 
 // Send and Get with the file target, through the scripted file dialogs.
 class ParaFile : public ToolFixture {
@@ -257,6 +142,31 @@ TEST_F(ParaFile, CancelledLoadStillRefreshesThePanelsFromTheBlock) {
   GetCtrlVal(pPara2, PARA2_NUMLaserPower, &shown);
   EXPECT_EQ(shown, power);
   EXPECT_EQ(parameter[3], power);
+}
+
+// Guards the mended fault: the old file used to be deleted before the write, and a failed
+// write went unnoticed.
+TEST(ParaFileOnDisk, AFailedWriteLeavesTheOldFileIntact) {
+  uint16_t v[30];
+  EXPECT_EQ(parafile::ReadParaFile("/nonexistent/ORVEXpara.dat", v).error,
+            parafile::ReadError::CannotOpen);
+  EXPECT_EQ(parafile::ReadParaFile(fs::temp_directory_path().string(), v).error,
+            parafile::ReadError::CannotOpen);  // a folder
+
+  TempDir dir;
+  const std::string path = dir.file("ORVEXpara.dat");
+  WriteAll(path, "old contents\n");
+  uint16_t values[30] = {};
+  // The temporary file's place is taken by a folder, so the new text cannot be written.
+  fs::create_directory(path + ".orvex-tmp");
+  EXPECT_FALSE(parafile::WriteParaFile(path, values));
+  EXPECT_EQ(ReadAll(path), "old contents\n");
+  fs::remove(path + ".orvex-tmp");
+
+  EXPECT_TRUE(parafile::WriteParaFile(path, values));
+  EXPECT_EQ(ReadAll(path), parafile::FormatParaText(values));
+  EXPECT_FALSE(fs::exists(path + ".orvex-tmp"));
+  EXPECT_FALSE(parafile::WriteParaFile(dir.file("missing/ORVEXpara.dat"), values));
 }
 
 }  // namespace

@@ -126,7 +126,7 @@ TEST_F(RunLoop, StopWhileAReplyIsPendingEndsWithoutDrawingIt) {
   // The late reply comes after the loop: nobody takes it, nobody draws it.
   ASSERT_TRUE(PumpUntil([&] { return BytesPassedOver() >= passedOver + 36; }, 2.0));
   EXPECT_EQ(StripDraws(), drawsAtStop);
-  EXPECT_EQ(CountOrders(sensor->receivedFrames(), 8), requests) << "no request after Stop";
+  EXPECT_EQ(CountOrders(FramesSentSoFar(*sensor), 8), requests) << "no request after Stop";
 }
 
 // Stop pressed while the first single request still waits must not be lost: the loop used
@@ -163,7 +163,7 @@ TEST_F(RunLoop, SilentSensorShowsTheTimeoutTwiceThenIdles) {
   EXPECT_GE(timeouts[0], TIMEOUT);
   EXPECT_GE(timeouts[1] - timeouts[0], TIMEOUT * 0.9);
   expectIdleWithButtonsUsable();
-  EXPECT_EQ(CountOrders(sensor->receivedFrames(), 8), 1) << "no reply, no further request";
+  EXPECT_EQ(CountOrders(FramesSentSoFar(*sensor), 8), 1) << "no reply, no further request";
 }
 
 TEST_F(RunLoop, NonRawReplyMidRunIsNotDrawnAndPollingGoesOn) {
@@ -193,7 +193,7 @@ TEST_F(RunLoop, NonRawReplyMidRunIsNotDrawnAndPollingGoesOn) {
   Click(pHandle, PANEL_BTNRun);
   ASSERT_FALSE(driver.safetyStopUsed());
   expectIdleWithButtonsUsable();
-  EXPECT_GE(CountOrders(sensor->receivedFrames(), 8), requestsAtInjection + 4);
+  EXPECT_GT(CountOrders(FramesSentSoFar(*sensor), 8), requestsAtInjection + 4);
   const double* history = StripHistory();
   for (int k = 0; k < strip::kSamples; ++k)
     EXPECT_NE(history[5 * k + 3], kStrayMvalue) << "sample " << k;
@@ -215,7 +215,7 @@ TEST_F(RunLoop, PortThatVanishesEndsTheLoopWithTheTimeoutText) {
 
 TEST_F(RunLoop, CallbacksIgnoreOtherEvents) {
   SimulateCtrlEvent(pHandle, PANEL_BTNRun, EVENT_LEFT_CLICK);
-  EXPECT_TRUE(sensor->receivedFrames().empty());
+  EXPECT_TRUE(FramesSentSoFar(*sensor).empty());
   stop_flag = 0;
   SimulateCtrlEvent(pHandle, PANEL_BTNStop, EVENT_COMMIT);
   EXPECT_EQ(stop_flag, 0);

@@ -53,8 +53,7 @@ class StoredThreshold : public ToolFixture {
 TEST_F(StoredThreshold, SwitchOffDrawsTheSlideThresholdWithoutTraffic) {
   setSwitch(0);
   Click(pPara2, PARA2_CBTNGetThreshold);
-  PumpFor(0.1);
-  EXPECT_TRUE(sensor->receivedFrames().empty());
+  EXPECT_TRUE(FramesSentSoFar(*sensor).empty());
   EXPECT_EQ(drawnThreshold(), std::vector<uint16_t>(std::begin(thdArray), std::end(thdArray)));
   EXPECT_EQ(thdArrayEE[0], kOld);
 }
@@ -106,9 +105,8 @@ TEST_F(StoredThreshold, FailedSecondBlockEndsTheSeriesAndKeepsTheRest) {
 }
 
 TEST_F(StoredThreshold, PressDuringVideoLoopEndsItAndShowsTheStoredCurve) {
-  const double start = Timer();
   LoopDriver press([&] {
-    if (Timer() - start < 0.15) return false;
+    if (CountOrders(sensor->receivedFrames(), 9) < 4) return false;  // a cycle has been read
     setSwitch(1);
     Click(pPara2, PARA2_CBTNGetThreshold);
     return true;

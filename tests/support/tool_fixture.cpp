@@ -3,6 +3,8 @@
 #include "state/controls.h"
 #include "state/globals.h"
 #include "app/startup.h"
+#include "core/frame_codec.h"
+#include "platform/serial.h"
 #include "platform/timing.h"
 #include "platform/ui.h"
 #include "platform/ui_test_hooks.h"
@@ -20,6 +22,50 @@ bool PumpUntil(const std::function<bool()>& done, double seconds) {
 
 void PumpFor(double seconds) {
   PumpUntil([] { return false; }, seconds);
+}
+
+namespace {
+
+constexpr uint16_t kMarkerOrder = 5;  // a line check: the sensor knows it and changes nothing
+constexpr uint16_t kMarkerTag = 0x4D4B;
+
+uint16_t g_markerSerial = 0;  // of the newest marker
+
+bool isMarker(const sim::ReceivedFrame& f) {
+  return f.order == kMarkerOrder && f.payload[0] == kMarkerTag;
+}
+bool isNewestMarker(const sim::ReceivedFrame& f) {
+  return isMarker(f) && f.payload[1] == g_markerSerial;
+}
+
+}  // namespace
+
+bool MarkerLogged(sim::VirtualSensor& sensor, bool silent, double seconds) {
+  uint16_t payload[frame::kPayloadWords] = {kMarkerTag, ++g_markerSerial};
+  uint8_t bytes[frame::kFrameBytes];
+  frame::EncodeRequest(bytes, kMarkerOrder, 0, payload);
+  if (silent) sensor.setFault(sim::Fault::Silent);
+  const bool written =
+      ComWrt(com, reinterpret_cast<const char*>(bytes), frame::kFrameBytes) == frame::kFrameBytes;
+  const bool logged = written && PumpUntil(
+      [&] {
+        for (const sim::ReceivedFrame& f : sensor.receivedFrames())
+          if (isNewestMarker(f)) return true;
+        return false;
+      },
+      seconds);
+  if (silent) sensor.setFault(sim::Fault::None);
+  return logged;
+}
+
+std::vector<sim::ReceivedFrame> FramesSentSoFar(sim::VirtualSensor& sensor) {
+  EXPECT_TRUE(MarkerLogged(sensor, true)) << "the sensor did not log the marker";
+  std::vector<sim::ReceivedFrame> frames;
+  for (const sim::ReceivedFrame& f : sensor.receivedFrames()) {
+    if (isNewestMarker(f)) break;
+    if (!isMarker(f)) frames.push_back(f);
+  }
+  return frames;
 }
 
 std::string StatusLine() {

@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/ui.h"
 #include "platform/ui_test_hooks.h"
@@ -17,6 +18,14 @@ std::string LayoutPath();
 bool PumpUntil(const std::function<bool()>& done, double seconds);
 // Handles events for the given time.
 void PumpFor(double seconds);
+// Writes a line check with a fresh marker payload from the tool's port and handles events
+// until the sensor has logged it; false if it is not logged within `seconds`. The sensor
+// takes requests in the order they were written, so every frame the tool wrote before has
+// then reached the sensor's log (or was flushed off the line before it got there). With
+// `silent` the sensor logs the marker without answering, and its fault is None afterwards.
+bool MarkerLogged(sim::VirtualSensor& sensor, bool silent, double seconds = 5.0);
+// What the tool has sent so far: the frames the sensor logged before a silent marker.
+std::vector<sim::ReceivedFrame> FramesSentSoFar(sim::VirtualSensor& sensor);
 // The text of the status line.
 std::string StatusLine();
 // A user's click on a button: the press, then the commit.

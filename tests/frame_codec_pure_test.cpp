@@ -1,11 +1,10 @@
-// The frame codec and the page copies: byte-exact frames and decodes.
+// The frame codec and the page map: byte-exact frames and decodes.
 #include <gtest/gtest.h>
 
 #include <vector>
 
-#include "state/globals.h"
 #include "core/frame_codec.h"
-#include "params/page_copy.h"
+#include "core/page_map.h"
 
 namespace {
 
@@ -59,14 +58,14 @@ class PageCopy : public ::testing::TestWithParam<PageWord> {};
 
 TEST_P(PageCopy, FrameWordMapsToItsParameterWordBothWays) {
   const PageWord c = GetParam();
-  for (auto& w : parameter) w = 0;
-  for (auto& w : pp) w = 0;
-  parameter[c.word] = 4242;
-  CopyVarsToPP(c.page);
-  EXPECT_EQ(pp[c.k], 4242);
-  pp[c.k] = 777;
-  CopyPPtoVars(static_cast<uint16_t>(c.page));
-  EXPECT_EQ(parameter[c.word], 777);
+  uint16_t block[34] = {};
+  uint16_t payload[15] = {};
+  block[c.word] = 4242;
+  pages::PageToPayload(block, c.page, payload);
+  EXPECT_EQ(payload[c.k], 4242);
+  payload[c.k] = 777;
+  pages::PayloadToPage(payload, c.page, block);
+  EXPECT_EQ(block[c.word], 777);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -79,32 +78,32 @@ INSTANTIATE_TEST_SUITE_P(
                       PageWord{2, 0, 18}, PageWord{2, 14, 33}));
 
 TEST(PageCopyGuard, SecondPageReadLeavesWordTwentyNineAndHeaderAlone) {
-  parameter[0] = 0x55;
-  parameter[1] = 2;
-  parameter[2] = 1;
-  parameter[29] = 1234;
-  for (int k = 0; k < 15; ++k) pp[k] = 0xFFFF;
-  CopyPPtoVars(1);
-  EXPECT_EQ(parameter[29], 1234);
-  EXPECT_EQ(parameter[0], 0x55);
-  EXPECT_EQ(parameter[2], 1);
-  EXPECT_EQ(GetSlope(), 0xFFFFFFFFu);
+  uint16_t block[34] = {};
+  block[0] = 0x55;
+  block[1] = 2;
+  block[2] = 1;
+  block[29] = 1234;
+  uint16_t payload[15];
+  for (uint16_t& w : payload) w = 0xFFFF;
+  pages::PayloadToPage(payload, 1, block);
+  EXPECT_EQ(block[29], 1234);
+  EXPECT_EQ(block[0], 0x55);
+  EXPECT_EQ(block[2], 1);
+  EXPECT_EQ(block[30] | (block[31] << 16), 0xFFFFFFFF);  // slope, low half first
 }
 
 TEST(RawValues, MicrometresJoinTwoWordsAndSetPointAndToleranceFollowTheSensor) {
-  for (int k = 0; k < 16; ++k) pp[k] = 0;
-  pp[3] = 65535;
-  pp[4] = 1;
-  pp[5] = 600;
-  pp[6] = 40;
-  pp[15] = 2;
-  parameter[9] = 1;
-  parameter[10] = 1;
-  CopyPPtoRAWVars();
-  EXPECT_EQ(umValue, 131071);
-  EXPECT_EQ(parameter[9], 600);
-  EXPECT_EQ(parameter[10], 40);
-  EXPECT_EQ(trk_flag, 2);
+  uint16_t words[16] = {};
+  words[3] = 65535;
+  words[4] = 1;
+  words[5] = 600;
+  words[6] = 40;
+  words[15] = 2;
+  const pages::RawValues v = pages::DecodeRawValues(words);
+  EXPECT_EQ(v.micrometres, 131071);
+  EXPECT_EQ(v.setPoint, 600);
+  EXPECT_EQ(v.tolerance, 40);
+  EXPECT_EQ(v.trk, 2);
 }
 
 // Finding the reply to the request in flight among the bytes received since it went out.
