@@ -110,6 +110,9 @@ enum { VAL_MANUAL = 0, VAL_AUTOSCALE = 1 };
 constexpr int kAllPlots = -1;
 int PlotXY(int panel, int control, const double* x, const uint16_t* y, int count, int style,
            int color);
+// Names plot `plotHandle` (as PlotXY returned it) in the graph's legend; the legend shows
+// once a plot of the graph has a name. An empty name takes the plot out of the legend.
+int SetPlotName(int panel, int control, int plotHandle, const char* name);
 int PlotRectangle(int panel, int control, double x1, double y1, double x2, double y2,
                   int frameColor, int fillColor);
 int DeleteGraphPlot(int panel, int control, int plotHandle, int drawMode);

@@ -55,7 +55,7 @@ TEST_F(StoredThreshold, SwitchOffDrawsTheSlideThresholdWithoutTraffic) {
   Click(pPara2, PARA2_CBTNGetThreshold);
   PumpFor(0.1);
   EXPECT_TRUE(sensor->receivedFrames().empty());
-  EXPECT_EQ(drawnThreshold(), std::vector<uint16_t>(std::begin(thdArray), std::end(thdArray)));
+  EXPECT_EQ(drawnThreshold(), ShownThresholdLine());
   EXPECT_EQ(thdArrayEE[0], kOld);
 }
 
