@@ -2,6 +2,10 @@
 // information, both RAM pages, the stored threshold curve and the firmware text.
 #include "app/line_setup.h"
 
+#include <cstdio>
+#include <string>
+#include <vector>
+
 #include "link/exchange.h"
 #include "link/identification.h"
 #include "link/port_setup.h"
@@ -12,8 +16,26 @@
 #include "state/globals.h"
 #include "tracking/stored_threshold.h"
 
+namespace {
+
+// The open failure's text names the port the user chose, and its device when it has one.
+void namePortInStatus(int port) {
+  const std::vector<std::string> devices = ComPortList();
+  char text[kTextLen + 1];
+  if (port >= 1 && port <= static_cast<int>(devices.size()))
+    std::snprintf(text, sizeof text, "%s - COM%d %s", szStatus, port, devices[port - 1].c_str());
+  else
+    std::snprintf(text, sizeof text, "%s - COM%d", szStatus, port);
+  ShowStatusText(text);
+}
+
+}  // namespace
+
 void InitRS232(int port) {
-  if (OpenLine(port) < 0) return;
+  if (OpenLine(port) < 0) {
+    namePortInStatus(port);
+    return;
+  }
 
   // Presses that would start another exchange wait until the conversation is over.
   LinkSequence busy;

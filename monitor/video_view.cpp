@@ -34,6 +34,13 @@ void drawByProcedure(unsigned short thresholdSource) {
     default:
       // A procedure started here that the sensor no longer reports is over: end the watch.
       if (act_flag > 0) {
+        if (act_flag == 1) {
+          // The power the sensor settled on is the last one it reported.
+          char text[kTextLen + 1];
+          std::snprintf(text, sizeof text, "Auto-power finished - new laser power: %u",
+                        unsigned{dynpow});
+          ShowStatusText(text);
+        }
         stop_flag = 1;
         act_flag = 0;
       }

@@ -1,11 +1,23 @@
 #include "params/para_file.h"
 
+#include <filesystem>
+#include <string>
+
 #include "state/globals.h"
 #include "link/exchange.h"
 #include "params/page_copy.h"
 #include "params/panel_binding.h"
 #include "params/para_file_io.h"
 #include "platform/ui.h"
+
+namespace {
+
+// The name without its folder: the status line has room for the name, not for the path.
+std::string fileNameOnly(const char* path) {
+  return std::filesystem::path(path).filename().string();
+}
+
+}  // namespace
 
 void SendParaToFile() {
   GetPanelValues();
@@ -15,8 +27,11 @@ void SendParaToFile() {
     for (int k = 0; k < PNUM; ++k) values[page * PNUM + k] = pp[k];
   }
   // A write that fails must say so: the old file (if any) is still there, untouched.
-  if (!parafile::WriteParaFile(file_name, values))
+  if (!parafile::WriteParaFile(file_name, values)) {
     ShowStatusText("Error writing parameter file! - old file kept");
+    return;
+  }
+  ShowStatusText(("Parameter file saved: " + fileNameOnly(file_name)).c_str());
 }
 
 int ReadParaFromFile() {
@@ -37,5 +52,7 @@ int ReadParaFromFile() {
     for (int k = 0; k < PNUM; ++k) pp[k] = values[page * PNUM + k];
     CopyPPtoVars(static_cast<uint16_t>(page));
   }
+  // Replaces whatever the status line said before, a refused file's reason among them.
+  ShowStatusText(("Parameter file loaded: " + fileNameOnly(file_name)).c_str());
   return 1;
 }

@@ -30,7 +30,15 @@ void sendPages() {
   LinkSequence busy;
   const bool eeprom = target == EEPROM;
   const char* where = eeprom ? "EEPROM" : "RAM";
-  if (g_pagesKnown != kBothPages) {
+  if (g_pagesKnown == kBothPages && eeprom) {
+    // The sensor keeps what goes into its EEPROM after power-off: ask first.
+    if (ConfirmPopup("ATTENTION!",
+                     "Write the parameters into the sensor's EEPROM ?\n"
+                     "The sensor keeps them after power-off.") != 1) {
+      ShowStatusText("Send cancelled - nothing written!");
+      return;
+    }
+  } else if (g_pagesKnown != kBothPages) {
     char question[160];
     std::snprintf(question, sizeof question,
                   "The parameters were never read from a sensor or a file.\n"
@@ -99,8 +107,12 @@ void sendFile() {
     // The old file is replaced only once the new one is complete (SendParaToFile).
     if (ConfirmPopup("ATTENTION!", "Output-File already exists! - Overwrite ?") == 1)
       SendParaToFile();
+    else
+      ShowStatusText("Save cancelled - file not written!");
   } else if (chosen == 2) {
     SendParaToFile();
+  } else {
+    ShowStatusText("Save cancelled - file not written!");
   }
 }
 

@@ -123,14 +123,14 @@ TEST_F(StoredThreshold, PressDuringVideoLoopEndsItAndShowsTheStoredCurve) {
   expectFrameHandlerInstalled();
 }
 
-TEST_F(StoredThreshold, SaveSendsTheStoreOrderAndKeepsTheStatusText) {
+TEST_F(StoredThreshold, SaveSendsTheStoreOrderAndSaysTheCurveWasStored) {
   SetStatus("Data[64] block received!");
   Click(pPara2, PARA2_CBTNSaveThreshold);
   const auto frames = sensor->receivedFrames();
   ASSERT_EQ(frames.size(), 1u);
   EXPECT_EQ(frames[0].order, 13);
   EXPECT_EQ(frames[0].sub, 3);
-  EXPECT_EQ(StatusLine(), "Data[64] block received!");
+  EXPECT_EQ(StatusLine(), "Threshold curve stored in sensor!");
   // The stored curve is served from now on.
   setSwitch(1);
   sensor->clearReceived();
