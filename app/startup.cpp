@@ -1,6 +1,8 @@
 #include "app/startup.h"
 
+#include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "app/branding.h"
 #include "state/controls.h"
@@ -11,7 +13,9 @@
 #include "monitor/video_view.h"
 #include "params/panel_binding.h"
 #include "params/transfer.h"
+#include "app/page_switch.h"
 #include "platform/serial.h"
+#include "platform/settings.h"
 #include "platform/signals.h"
 #include "platform/timing.h"
 #include "platform/ui.h"
@@ -116,6 +120,11 @@ int StartTool(const StartOptions& options) {
   SetComPortList(options.ports);
   ResetLink();
   InitVars();
+  if (options.rememberedPort) {
+    const std::string last = LoadSetting(kPortKey);
+    for (size_t i = 0; i < options.ports.size(); ++i)
+      if (!last.empty() && options.ports[i] == last) com = static_cast<int>(i + 1);
+  }
   fillPortSelector(options.ports);
   InitRS232(com);
 
@@ -123,12 +132,16 @@ int StartTool(const StartOptions& options) {
     SetPanelAttribute(page, ATTR_LEFT, kPageLeft);
     SetPanelAttribute(page, ATTR_TOP, kPageTop);
   }
+  RestorePanelGeometry(pHandle, LoadSetting(kGeometryKey));
   DisplayPanel(pHandle);
-  DisplayPanel(pPara1);
+  ShowPage(std::atoi(LoadSetting(kPageKey, "1").c_str()));
   return 0;
 }
 
 int EndTool() {
+  // However the tool ends (the window closed, a termination signal), the window comes back
+  // where it was.
+  StoreSetting(kGeometryKey, PanelGeometry(pHandle));
   CloseCom(com);
   DiscardPanel(pPara1);
   DiscardPanel(pPara2);

@@ -8,6 +8,7 @@
 #include "params/page_copy.h"
 #include "params/panel_binding.h"
 #include "params/para_file_io.h"
+#include "platform/settings.h"
 #include "platform/ui.h"
 
 namespace {
@@ -18,6 +19,17 @@ std::string fileNameOnly(const char* path) {
 }
 
 }  // namespace
+
+std::string DialogFolder(const char* key) {
+  const std::string remembered = LoadSetting(key);
+  std::error_code ec;
+  if (!remembered.empty() && std::filesystem::is_directory(remembered, ec)) return remembered;
+  return DefaultDocumentsFolder();
+}
+
+void RememberDialogFolder(const char* key, const char* chosenPath) {
+  StoreSetting(key, std::filesystem::path(chosenPath).parent_path().string());
+}
 
 void SendParaToFile() {
   GetPanelValues();
@@ -36,10 +48,12 @@ void SendParaToFile() {
 
 int ReadParaFromFile() {
   // Both patterns, so that a file saved under either name can be loaded back.
-  const int chosen = FileSelectPopup(proj_dir, "ORVEXpara.dat", "*.dat;*.cfg",
+  const std::string folder = DialogFolder(kLoadFolderKey);
+  const int chosen = FileSelectPopup(folder.c_str(), "ORVEXpara.dat", "*.dat;*.cfg",
                                      "ORVEX-Parameter-File", VAL_LOAD_BUTTON, 0, 1, 1, 1,
                                      file_name, sizeof file_name);
   if (chosen <= 0) return 0;
+  RememberDialogFolder(kLoadFolderKey, file_name);
 
   uint16_t values[parafile::kValues];
   const parafile::ReadResult result = parafile::ReadParaFile(file_name, values);
