@@ -35,6 +35,18 @@ void fillPortSelector(const std::vector<std::string>& ports) {
   SetCtrlVal(pHandle, PANEL_DropDCom, com);
 }
 
+// Keys for the commands an engineer repeats all day.
+void installShortcuts() {
+  const struct {
+    int control;
+    const char* keys;
+  } shortcuts[] = {{PANEL_BTNRun, "F5"},           {PANEL_BTNVideo, "F6"},
+                   {PANEL_BTNStop, "Esc"},         {PANEL_BTNGet, "Ctrl+G"},
+                   {PANEL_BTNSend, "Ctrl+S"},      {PANEL_TOGGBTN_Para1, "Ctrl+1"},
+                   {PANEL_TOGGBTN_Para2, "Ctrl+2"}, {PANEL_TOGGBTN_Calib, "Ctrl+3"}};
+  for (const auto& s : shortcuts) SetCtrlShortcut(pHandle, s.control, s.keys);
+}
+
 }  // namespace
 
 void InitVars() {
@@ -113,6 +125,7 @@ int StartTool(const StartOptions& options) {
   pCalib = LoadPanel(pHandle, layout.c_str(), CALIB);
   if (pCalib < 0) return -1;
   InstallCallbacks();
+  installShortcuts();
   SetCurveDrawer(PlotVIDEOCurve);
   InstallPanelCallback(pHandle, CC_PANEL, nullptr);
   CloseOnTerminationSignals(pHandle);

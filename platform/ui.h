@@ -97,6 +97,11 @@ int SetCtrlAttribute(int panel, int control, int attribute, int value);
 int SetCtrlAttribute(int panel, int control, int attribute, const char* text);
 int GetCtrlAttribute(int panel, int control, int attribute, int* value);
 
+// Makes `keys` ("F5", "Ctrl+G", "Esc") press a button of a panel from anywhere in its window,
+// as a click would: a dimmed button ignores them, a toggle is switched on. The keys are added
+// to the button's tooltip.
+int SetCtrlShortcut(int panel, int control, const char* keys);
+
 // A new text message on a panel; returns its id (negative on failure).
 int NewCtrl(int panel, int kind, const char* label, int top, int left);
 // Shows an image file in a picture control; negative when the file cannot be read.
