@@ -2,18 +2,38 @@
 // information, both RAM pages, the stored threshold curve and the firmware text.
 #include "app/line_setup.h"
 
+#include <string>
+#include <vector>
+
 #include "link/exchange.h"
 #include "link/identification.h"
 #include "link/port_setup.h"
 #include "params/transfer.h"
+#include "app/page_switch.h"
 #include "platform/serial.h"
+#include "platform/settings.h"
 #include "platform/ui.h"
 #include "state/controls.h"
 #include "state/globals.h"
 #include "tracking/stored_threshold.h"
 
+namespace {
+
+// The open failure's text names the port the user chose, and its device when it has one.
+void namePortInStatus(int port) {
+  const std::vector<std::string> devices = ComPortList();
+  std::string text = std::string(szStatus) + " - COM" + std::to_string(port);
+  if (port >= 1 && port <= static_cast<int>(devices.size())) text += " " + devices[port - 1];
+  ShowStatusText(text.c_str());  // cut to the status line's length
+}
+
+}  // namespace
+
 void InitRS232(int port) {
-  if (OpenLine(port) < 0) return;
+  if (OpenLine(port) < 0) {
+    namePortInStatus(port);
+    return;
+  }
 
   // Presses that would start another exchange wait until the conversation is over.
   LinkSequence busy;
@@ -52,6 +72,8 @@ ORVEX_CALLBACK(CC_DropDCom) {
   CloseCom(com);
   GetCtrlVal(pHandle, PANEL_DropDCom, &com);
   ShowText("Init COM-Port ...");
+  const std::vector<std::string> devices = ComPortList();
+  if (com >= 1 && com <= static_cast<int>(devices.size())) StoreSetting(kPortKey, devices[com - 1]);
   InitRS232(com);
   return 0;
 }

@@ -94,6 +94,8 @@ int main(int argc, char** argv) {
     options.ports.insert(options.ports.begin(), sensor->slavePath());
   } else if (!device.empty()) {
     options.ports.insert(options.ports.begin(), device);
+  } else {
+    options.rememberedPort = true;
   }
   const int code = RunTool(options);
   StopTrace();

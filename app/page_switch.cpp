@@ -1,7 +1,10 @@
 #include "app/page_switch.h"
 
+#include <string>
+
 #include "state/controls.h"
 #include "state/globals.h"
+#include "platform/settings.h"
 #include "platform/ui.h"
 
 namespace {
@@ -16,9 +19,26 @@ int switchPage(int event, int others0, int others1, int hide0, int hide1, int sh
     HidePanel(hide0);
     HidePanel(hide1);
     DisplayPanel(show);
+    const int page = show == pPara1 ? 1 : show == pPara2 ? 2 : 3;
+    StoreSetting(kPageKey, std::to_string(page));
   }
   return 0;
 }
+
+}  // namespace
+
+void ShowPage(int page) {
+  const int toggles[] = {PANEL_TOGGBTN_Para1, PANEL_TOGGBTN_Para2, PANEL_TOGGBTN_Calib};
+  const int pages[] = {pPara1, pPara2, pCalib};
+  if (page < 1 || page > 3) page = 1;
+  for (int i = 0; i < 3; ++i) {
+    SetCtrlVal(pHandle, toggles[i], i + 1 == page ? 1 : 0);
+    if (i + 1 != page) HidePanel(pages[i]);
+  }
+  DisplayPanel(pages[page - 1]);
+}
+
+namespace {
 
 }  // namespace
 

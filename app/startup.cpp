@@ -1,6 +1,8 @@
 #include "app/startup.h"
 
+#include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "app/branding.h"
 #include "state/controls.h"
@@ -11,7 +13,9 @@
 #include "monitor/video_view.h"
 #include "params/panel_binding.h"
 #include "params/transfer.h"
+#include "app/page_switch.h"
 #include "platform/serial.h"
+#include "platform/settings.h"
 #include "platform/signals.h"
 #include "platform/timing.h"
 #include "platform/ui.h"
@@ -29,6 +33,18 @@ void fillPortSelector(const std::vector<std::string>& ports) {
     InsertListItem(pHandle, PANEL_DropDCom, -1, label.c_str(), static_cast<int>(i + 1));
   }
   SetCtrlVal(pHandle, PANEL_DropDCom, com);
+}
+
+// Keys for the commands an engineer repeats all day.
+void installShortcuts() {
+  const struct {
+    int control;
+    const char* keys;
+  } shortcuts[] = {{PANEL_BTNRun, "F5"},           {PANEL_BTNVideo, "F6"},
+                   {PANEL_BTNStop, "Esc"},         {PANEL_BTNGet, "Ctrl+G"},
+                   {PANEL_BTNSend, "Ctrl+S"},      {PANEL_TOGGBTN_Para1, "Ctrl+1"},
+                   {PANEL_TOGGBTN_Para2, "Ctrl+2"}, {PANEL_TOGGBTN_Calib, "Ctrl+3"}};
+  for (const auto& s : shortcuts) SetCtrlShortcut(pHandle, s.control, s.keys);
 }
 
 }  // namespace
@@ -109,6 +125,7 @@ int StartTool(const StartOptions& options) {
   pCalib = LoadPanel(pHandle, layout.c_str(), CALIB);
   if (pCalib < 0) return -1;
   InstallCallbacks();
+  installShortcuts();
   SetCurveDrawer(PlotVIDEOCurve);
   InstallPanelCallback(pHandle, CC_PANEL, nullptr);
   CloseOnTerminationSignals(pHandle);
@@ -116,6 +133,11 @@ int StartTool(const StartOptions& options) {
   SetComPortList(options.ports);
   ResetLink();
   InitVars();
+  if (options.rememberedPort) {
+    const std::string last = LoadSetting(kPortKey);
+    for (size_t i = 0; i < options.ports.size(); ++i)
+      if (!last.empty() && options.ports[i] == last) com = static_cast<int>(i + 1);
+  }
   fillPortSelector(options.ports);
   InitRS232(com);
 
@@ -123,12 +145,16 @@ int StartTool(const StartOptions& options) {
     SetPanelAttribute(page, ATTR_LEFT, kPageLeft);
     SetPanelAttribute(page, ATTR_TOP, kPageTop);
   }
+  RestorePanelGeometry(pHandle, LoadSetting(kGeometryKey));
   DisplayPanel(pHandle);
-  DisplayPanel(pPara1);
+  ShowPage(std::atoi(LoadSetting(kPageKey, "1").c_str()));
   return 0;
 }
 
 int EndTool() {
+  // However the tool ends (the window closed, a termination signal), the window comes back
+  // where it was.
+  StoreSetting(kGeometryKey, PanelGeometry(pHandle));
   CloseCom(com);
   DiscardPanel(pPara1);
   DiscardPanel(pPara2);

@@ -8,6 +8,7 @@
 struct StartOptions {
   std::vector<std::string> ports;  // devices behind port numbers 1, 2, ...
   std::string layoutFile;          // empty: the layout file next to the program
+  bool rememberedPort = false;     // start on the port used last time when it is listed
 };
 
 // Loads the panels, sets the start values, sets up port 1 and shows the window.

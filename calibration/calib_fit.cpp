@@ -79,10 +79,10 @@ ORVEX_CALLBACK(CC_ButtonSaveCalValues) {
   uint32_t slopeValue = 0, offsetValue = 0;
   switch (EncodeCalibration(slopeval, interval, ccdtype, &slopeValue, &offsetValue)) {
     case CAL_SLOPE_OUT_OF_RANGE:
-      refuse("Store refused: slope value outside 0..65534!");
+      refuse("Store refused: slope outside 0..65534 - check objects and their sizes!");
       return 0;
     case CAL_OFFSET_OUT_OF_RANGE:
-      refuse("Store refused: offset value outside 0..60000!");
+      refuse("Store refused: offset outside 0..60000 - check objects and their sizes!");
       return 0;
     case CAL_ENCODE_OK:
       break;

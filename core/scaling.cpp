@@ -47,6 +47,11 @@ uint16_t ThresholdLevel(uint16_t videoThreshold) {
   return static_cast<uint16_t>(kAdcMax * static_cast<int>(videoThreshold) / 100);
 }
 
+uint16_t ThresholdOnAxis(uint16_t videoThreshold, uint16_t yAxisMax) {
+  const long level = static_cast<long>(yAxisMax) * videoThreshold / 100;
+  return static_cast<uint16_t>(level > 0xFFFF ? 0xFFFF : level);
+}
+
 void ApplyDisplayChecks(uint16_t p[34], uint16_t ccdsubpixel, uint16_t ccdvirtpixel) {
   if (p[3] > 1000) p[3] = 500;
   if (p[14] > 1) p[14] = 0;

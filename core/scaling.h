@@ -24,6 +24,11 @@ float ShownOffset(uint32_t word);
 // One value of the flat threshold line: 1024 x video threshold (percent) / 100, remainder
 // dropped, kept to the 16 bits of a curve point.
 uint16_t ThresholdLevel(uint16_t videoThreshold);
+// Where the flat threshold line is drawn on a video graph whose y axis ends at `yAxisMax`:
+// yAxisMax x percent / 100, remainder dropped. An 8-bit video line (axis 0..256) shows the
+// line inside the axis; for a 10-bit line (1024) it equals ThresholdLevel. Drawing only: the
+// parameter word and the curve the sensor is given stay in the 1024 scale.
+uint16_t ThresholdOnAxis(uint16_t videoThreshold, uint16_t yAxisMax);
 
 // The display checks of the panel refresh, in their order, on the 34-word block
 // (slope in words 30-31 and offset in 32-33, low half first).

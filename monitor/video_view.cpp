@@ -1,5 +1,10 @@
 #include "monitor/video_view.h"
 
+#include <algorithm>
+#include <cstdio>
+#include <iterator>
+
+#include "core/scaling.h"
 #include "state/controls.h"
 #include "state/globals.h"
 #include "link/data_block.h"
@@ -29,6 +34,13 @@ void drawByProcedure(unsigned short thresholdSource) {
     default:
       // A procedure started here that the sensor no longer reports is over: end the watch.
       if (act_flag > 0) {
+        if (act_flag == 1) {
+          // The power the sensor settled on is the last one it reported.
+          char text[kTextLen + 1];
+          std::snprintf(text, sizeof text, "Auto-power finished - new laser power: %u",
+                        unsigned{dynpow});
+          ShowStatusText(text);
+        }
         stop_flag = 1;
         act_flag = 0;
       }
@@ -46,10 +58,35 @@ void dimLoopButtons(int dimmed) {
 }  // namespace
 
 void PlotVIDEOCurve(const uint16_t* signal, const uint16_t* threshold, const double* x) {
+  // thdArray holds the flat line in the sensor's 1024 scale; on an 8-bit video line the axis
+  // ends at 256, so the line is drawn at the slide's percent of the axis, where it can be
+  // seen. The other curves come from the sensor in the axis's own scale.
+  static uint16_t shownLine[kCurvePoints];
+  const bool flatLine = threshold == thdArray;
+  if (flatLine) {
+    std::fill(std::begin(shownLine), std::end(shownLine),
+              scaling::ThresholdOnAxis(thdPercent, YAXISMAX));
+    threshold = shownLine;
+  }
+  char thresholdName[40];
+  if (flatLine)
+    std::snprintf(thresholdName, sizeof thresholdName, "Threshold %u %%", unsigned{thdPercent});
+  else if (threshold == thdArray0)
+    std::snprintf(thresholdName, sizeof thresholdName, "Threshold (auto-power)");
+  else if (threshold == thdArrayEE)
+    std::snprintf(thresholdName, sizeof thresholdName, "Stored threshold curve");
+  else
+    std::snprintf(thresholdName, sizeof thresholdName, "Video now");
+  const char* signalName = signal == adbuf100 ? "Video at start" : "Video";
+
   SetAxisScalingMode(pHandle, PANEL_GRAPHVideo, VAL_LEFT_YAXIS, VAL_MANUAL, 0.0, YAXISMAX);
   DeleteGraphPlot(pHandle, PANEL_GRAPHVideo, kAllPlots, VAL_IMMEDIATE_DRAW);
-  PlotXY(pHandle, PANEL_GRAPHVideo, x, signal, kCurvePoints, VAL_THIN_LINE, kRed);
-  PlotXY(pHandle, PANEL_GRAPHVideo, x, threshold, kCurvePoints, VAL_THIN_LINE, kDarkGreen);
+  const int signalPlot =
+      PlotXY(pHandle, PANEL_GRAPHVideo, x, signal, kCurvePoints, VAL_THIN_LINE, kRed);
+  const int thresholdPlot =
+      PlotXY(pHandle, PANEL_GRAPHVideo, x, threshold, kCurvePoints, VAL_THIN_LINE, kDarkGreen);
+  SetPlotName(pHandle, PANEL_GRAPHVideo, signalPlot, signalName);
+  SetPlotName(pHandle, PANEL_GRAPHVideo, thresholdPlot, thresholdName);
 }
 
 void PushVIDEO() {

@@ -46,6 +46,7 @@ const WordBinding kWordBindings[] = {
 void FillThresholdLine(uint16_t percent) {
   const uint16_t level = scaling::ThresholdLevel(percent);
   for (uint16_t& v : thdArray) v = level;
+  thdPercent = percent;
 }
 
 void GetPanelValues() {

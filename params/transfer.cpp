@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "state/controls.h"
 #include "state/globals.h"
@@ -29,7 +30,15 @@ constexpr double kPageGap = 0.1;  // seconds between two page frames
 void sendPages() {
   LinkSequence busy;
   const bool eeprom = target == EEPROM;
-  if (g_pagesKnown != kBothPages) {
+  if (g_pagesKnown == kBothPages && eeprom) {
+    // The sensor keeps what goes into its EEPROM after power-off: ask first.
+    if (ConfirmPopup("ATTENTION!",
+                     "Write the parameters into the sensor's EEPROM ?\n"
+                     "The sensor keeps them after power-off.") != 1) {
+      ShowStatusText("Send cancelled - nothing written!");
+      return;
+    }
+  } else if (g_pagesKnown != kBothPages) {
     char question[160];
     std::snprintf(question, sizeof question,
                   "The parameters were never read from a sensor or a file.\n"
@@ -50,15 +59,23 @@ void sendPages() {
 
 void sendFile() {
   // Both patterns, so that the file can be loaded back whichever name it was saved under.
-  const int chosen = FileSelectPopup(proj_dir, "ORVEXpara.dat", "*.dat;*.cfg",
+  // The dialog opens where the last file was saved (the user's documents at first), so
+  // accepting the proposed name never writes into the program's folder.
+  const std::string folder = DialogFolder(kSaveFolderKey);
+  const int chosen = FileSelectPopup(folder.c_str(), "ORVEXpara.dat", "*.dat;*.cfg",
                                      "ORVEX-Series Parameter File", VAL_SAVE_BUTTON, 0, 1, 1, 1,
                                      file_name, sizeof file_name);
+  if (chosen > 0) RememberDialogFolder(kSaveFolderKey, file_name);
   if (chosen == 1) {
     // The old file is replaced only once the new one is complete (SendParaToFile).
     if (ConfirmPopup("ATTENTION!", "Output-File already exists! - Overwrite ?") == 1)
       SendParaToFile();
+    else
+      ShowStatusText("Save cancelled - file not written!");
   } else if (chosen == 2) {
     SendParaToFile();
+  } else {
+    ShowStatusText("Save cancelled - file not written!");
   }
 }
 

@@ -8,7 +8,8 @@ LivePlot::LivePlot(QWidget* parent) : QCustomPlot(parent) {
   // A replot only marks the widget dirty; Qt paints all dirty widgets once per pass instead of
   // a synchronous repaint for every graph.
   setPlottingHint(QCP::phImmediateRefresh, false);
-  // The legend stays hidden, yet every replot would measure the name of each legend item.
+  // The legend lists only the plots named with SetPlotName: every replot measures the name of
+  // each legend item.
   setAutoAddPlottableToLegend(false);
 
   // The data get a layer of their own, with its own buffer, on top. Everything else lies below

@@ -97,6 +97,11 @@ int SetCtrlAttribute(int panel, int control, int attribute, int value);
 int SetCtrlAttribute(int panel, int control, int attribute, const char* text);
 int GetCtrlAttribute(int panel, int control, int attribute, int* value);
 
+// Makes `keys` ("F5", "Ctrl+G", "Esc") press a button of a panel from anywhere in its window,
+// as a click would: a dimmed button ignores them, a toggle is switched on. The keys are added
+// to the button's tooltip.
+int SetCtrlShortcut(int panel, int control, const char* keys);
+
 // A new text message on a panel; returns its id (negative on failure).
 int NewCtrl(int panel, int kind, const char* label, int top, int left);
 // Shows an image file in a picture control; negative when the file cannot be read.
@@ -110,6 +115,9 @@ enum { VAL_MANUAL = 0, VAL_AUTOSCALE = 1 };
 constexpr int kAllPlots = -1;
 int PlotXY(int panel, int control, const double* x, const uint16_t* y, int count, int style,
            int color);
+// Names plot `plotHandle` (as PlotXY returned it) in the graph's legend; the legend shows
+// once a plot of the graph has a name. An empty name takes the plot out of the legend.
+int SetPlotName(int panel, int control, int plotHandle, const char* name);
 int PlotRectangle(int panel, int control, double x1, double y1, double x2, double y2,
                   int frameColor, int fillColor);
 int DeleteGraphPlot(int panel, int control, int plotHandle, int drawMode);

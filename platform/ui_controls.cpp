@@ -7,6 +7,8 @@
 #include <QDoubleSpinBox>
 #include <QFrame>
 #include <QLabel>
+#include <QPointer>
+#include <QShortcut>
 #include <QPixmap>
 #include <QPushButton>
 #include <QRadioButton>
@@ -366,5 +368,29 @@ int DisplayImageFile(int p, int id, const char* file) {
   if (!pix.load(QString::fromUtf8(file))) return -1;
   lb->setPixmap(pix);
   lb->resize(pix.size());
+  return 0;
+}
+
+int SetCtrlShortcut(int p, int id, const char* keys) {
+  Ctrl* c = ctrl(p, id);
+  auto* b = c ? qobject_cast<QAbstractButton*>(c->widget.data()) : nullptr;
+  if (!b || !keys) return -1;
+  const QKeySequence sequence(QString::fromLatin1(keys));
+  auto* shortcut = new QShortcut(sequence, b->window());
+  shortcut->setContext(Qt::WindowShortcut);
+  QPointer<QAbstractButton> button(b);
+  QObject::connect(shortcut, &QShortcut::activated, [button, p, id] {
+    if (!button || !button->isEnabled()) return;
+    if (button->isCheckable()) {
+      // A page toggle pressed again stays on, as its page stays shown.
+      button->setChecked(true);
+      raise(p, id, EVENT_LEFT_CLICK);
+      raise(p, id, EVENT_COMMIT);
+    } else {
+      button->click();
+    }
+  });
+  const QString plain = b->text().remove(QLatin1Char('&'));
+  b->setToolTip(QStringLiteral("%1 (%2)").arg(plain, sequence.toString(QKeySequence::NativeText)));
   return 0;
 }

@@ -95,6 +95,24 @@ int PlotXY(int p, int id, const double* x, const uint16_t* y, int count, int /*s
   return s.graphsUsed;
 }
 
+int SetPlotName(int p, int id, int plotHandle, const char* name) {
+  QCustomPlot* plot = plotOf(p, id);
+  if (!plot || !name) return -1;
+  GraphState& s = stateOf(plot);
+  if (plotHandle < 1 || plotHandle > static_cast<int>(s.graphs.size())) return -1;
+  QCPGraph* g = s.graphs[plotHandle - 1];
+  const QString text = QString::fromUtf8(name);
+  const bool listed = plot->legend->hasItemWithPlottable(g);
+  // The video loop names its plots every cycle: only a change redraws the legend.
+  if (g->name() == text && listed == !text.isEmpty()) return 0;
+  g->setName(text);
+  if (text.isEmpty()) g->removeFromLegend();
+  else if (!listed) g->addToLegend();
+  plot->legend->setVisible(plot->legend->itemCount() > 0);
+  queueReplot(plot, kEverything);
+  return 0;
+}
+
 int PlotRectangle(int p, int id, double x1, double y1, double x2, double y2, int frameColor,
                   int fillColor) {
   QCustomPlot* plot = plotOf(p, id);

@@ -84,7 +84,7 @@ int GetProjectDir(char* directory, int size) {
 
 int ConfirmPopup(const char* title, const char* message) {
   g_lastConfirm =
-      PopupCall{title ? title : "", message ? message : "", "", -1, ++g_lastConfirm.count};
+      PopupCall{title ? title : "", message ? message : "", "", -1, ++g_lastConfirm.count, ""};
   if (!g_confirmAnswers.empty()) {
     const int a = g_confirmAnswers.front();
     g_confirmAnswers.pop_front();
@@ -102,7 +102,8 @@ int FileSelectPopup(const char* directory, const char* defaultName, const char* 
                     int restrictExtension, int /*allowCancel*/, int /*allowMakeDirectory*/,
                     char* pathOut, int pathSize) {
   g_lastFileSelect = PopupCall{title ? title : "", defaultName ? defaultName : "",
-                               filters ? filters : "", buttonLabel, ++g_lastFileSelect.count};
+                               filters ? filters : "", buttonLabel, ++g_lastFileSelect.count,
+                               directory ? directory : ""};
   if (!pathOut || pathSize <= 0) return -1;
   pathOut[0] = 0;
   QString path;

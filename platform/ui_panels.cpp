@@ -4,6 +4,7 @@
 #include <QBuffer>
 #include <QCloseEvent>
 #include <QFile>
+#include <QLabel>
 #include <QPointer>
 #include <QUiLoader>
 #include <qcustomplot.h>
@@ -161,6 +162,10 @@ int LoadPanel(int parentPanel, const char* layoutFile, int resource) {
     if (d.resource != resource) continue;
     QWidget* w = found->findChild<QWidget*>(QString::fromLatin1(d.name));
     if (!w || !kindMatches(w, d.kind)) return -1;  // `top` frees everything loaded
+    // A text message shows its text as it is: a firmware text that begins with a tag is
+    // not rich text.
+    if (d.kind == CTRL_TEXT_MSG)
+      if (auto* label = qobject_cast<QLabel*>(w)) label->setTextFormat(Qt::PlainText);
     Ctrl c;
     c.widget = w;
     c.kind = d.kind;

@@ -11,7 +11,8 @@ void PushFileSelectAnswer(int result, const std::string& path);
 int PendingPopupAnswers();
 // The arguments of the last pop-up of each kind (confirm: title and message in title/text;
 // file select: title, proposed name in text, filters, button label) and how many were asked.
-struct PopupCall { std::string title, text, filters; int button = -1; int count = 0; };
+// The file dialog also keeps the folder it was asked to open in.
+struct PopupCall { std::string title, text, filters; int button = -1; int count = 0; std::string directory; };
 PopupCall LastConfirmPopup();
 PopupCall LastFileSelectPopup();
 

@@ -36,6 +36,7 @@ uint16_t YAXISMAX = 1024;
 
 double xArray[kCurvePoints] = {};
 uint16_t thdArray[kCurvePoints] = {};
+uint16_t thdPercent = 0;
 uint16_t thdArray0[kCurvePoints] = {};
 uint16_t thdArrayEE[kCurvePoints] = {};
 uint16_t adcbuf[kCurvePoints] = {};

@@ -63,6 +63,7 @@ extern uint16_t YAXISMAX;                 // upper end of the video graph's y ax
 // Curves of 256 points.
 extern double xArray[kCurvePoints];       // x positions of the video points
 extern uint16_t thdArray[kCurvePoints];   // flat threshold from the threshold slide
+extern uint16_t thdPercent;               // slide value (percent) thdArray was filled from; FillThresholdLine
 extern uint16_t thdArray0[kCurvePoints];  // all zero: threshold shown during auto-power
 extern uint16_t thdArrayEE[kCurvePoints]; // stored threshold curve as last read
 extern uint16_t adcbuf[kCurvePoints];     // latest video line

@@ -130,7 +130,7 @@ TEST_F(AutoTrack, OrderThirteenReportsByModeAndReply) {
   const OrderText cases[] = {
       {1, true, "Threshold auto-tracking activated!", "Threshold auto-tracking activated!"},
       {2, true, "Data[64] block received!", "Data[64] block received!"},
-      {3, true, "Data[64] block received!", "Data[64] block received!"},
+      {3, true, "Threshold curve stored in sensor!", "Threshold curve stored in sensor!"},
       {0, true, "Threshold auto-tracking stopped!", "Threshold auto-tracking stopped!"},
       {0, false, "Reset Max/Min values...", "Timeout-RS-232..."},
       {1, false, "Reset Max/Min values...", "Timeout-RS-232..."},

@@ -303,10 +303,10 @@ TEST_F(Calibration, RefusedFitsAndStoresSendNothing) {
   const Refusal cases[] = {
       {"same measured value", 400, 400, 1000, 5000,
        "Fit refused: both objects gave the same measured value!", false},
-      {"slope value above 16 bits", 100, 101, 0, 100, "Store refused: slope value outside 0..65534!", true},
-      {"negative slope", 100, 200, 2000, 1000, "Store refused: slope value outside 0..65534!", true},
-      {"offset value above 60000", 100, 200, 30600, 30700, "Store refused: offset value outside 0..60000!", true},
-      {"offset value below 0", 40000, 40001, 0, 1, "Store refused: offset value outside 0..60000!", true},
+      {"slope value above 16 bits", 100, 101, 0, 100, "Store refused: slope outside 0..65534 - check objects and their sizes!", true},
+      {"negative slope", 100, 200, 2000, 1000, "Store refused: slope outside 0..65534 - check objects and their sizes!", true},
+      {"offset value above 60000", 100, 200, 30600, 30700, "Store refused: offset outside 0..60000 - check objects and their sizes!", true},
+      {"offset value below 0", 40000, 40001, 0, 1, "Store refused: offset outside 0..60000 - check objects and their sizes!", true},
   };
   calib_flag = 1;
   for (const Refusal& c : cases) {

@@ -91,7 +91,7 @@ TEST_F(LineCheck, APortThatCannotBeOpenedShowsItsTextAndTheToolStaysUsable) {
   InsertListItem(pHandle, PANEL_DropDCom, -1, "COM2", 2);
   SetCtrlVal(pHandle, PANEL_DropDCom, 2);
   SimulateCtrlEvent(pHandle, PANEL_DropDCom, EVENT_COMMIT);
-  EXPECT_EQ(StatusLine(), "Cannot open port");
+  EXPECT_EQ(StatusLine(), "Cannot open port - COM2 /dev/orvex-no-such-device");
   // Requests to a port that is not open end with their timeout text, no crash.
   EXPECT_EQ(CheckComLine(com), 0);
   EXPECT_EQ(StatusLine(), "Timeout-RS-232...");
@@ -103,7 +103,7 @@ TEST_F(LineCheck, APortThatCannotBeOpenedShowsItsTextAndTheToolStaysUsable) {
 
 TEST_F(LineCheck, APortNumberWithNoDeviceIsAnInvalidPortNumber) {
   InitRS232(7);
-  EXPECT_EQ(StatusLine(), "Invalid port number");
+  EXPECT_EQ(StatusLine(), "Invalid port number - COM7");
 }
 
 // A reply that comes after its request has timed out answers nothing: it is passed over, not
@@ -197,7 +197,7 @@ TEST(StartUp, WithoutASensorTheBarGraphShowsTheCursorsAndToleranceOfThePages) {
   StartOptions options;
   options.layoutFile = LayoutPath();
   ASSERT_EQ(StartTool(options), 0);
-  EXPECT_EQ(StatusLine(), "Invalid port number");
+  EXPECT_EQ(StatusLine(), "Invalid port number - COM1");
   double x = 0, y = 0;
   GetGraphCursor(pHandle, PANEL_GRAPHBar, 2, &x, &y);
   EXPECT_EQ(x, parameter[7]);

@@ -11,6 +11,7 @@
 #include "core/scaling.h"
 #include "platform/ui.h"
 #include "platform/ui_test_hooks.h"
+#include "tests/support/monitor_helpers.h"
 #include "tests/support/tool_fixture.h"
 
 namespace {
@@ -150,7 +151,7 @@ TEST_F(PanelBinding, ThresholdSourceChoosesTheCurveOfTheVideoRedraw) {
   parameter[4] = 20;
   parameter[17] = 0;
   SetPanelValues();
-  EXPECT_TRUE(VideoShows(thdArray));
+  EXPECT_TRUE(VideoShows(ShownThresholdLine().data()));
   EXPECT_FALSE(VideoShows(thdArrayEE));
 
   // Source 1: the stored curve; the flat line is still rebuilt from the slide's word.
@@ -158,7 +159,7 @@ TEST_F(PanelBinding, ThresholdSourceChoosesTheCurveOfTheVideoRedraw) {
   SetPanelValues();
   for (uint16_t v : thdArray) ASSERT_EQ(v, 204);
   EXPECT_TRUE(VideoShows(thdArrayEE));
-  EXPECT_FALSE(VideoShows(thdArray));
+  EXPECT_FALSE(VideoShows(ShownThresholdLine().data()));
 }
 
 }  // namespace

@@ -93,7 +93,7 @@ TEST_F(ParaFile, OverwriteIsAskedAndAFailedWriteKeepsTheOldFile) {
   EXPECT_EQ(LastConfirmPopup().title, "ATTENTION!");
   EXPECT_EQ(LastConfirmPopup().text, "Output-File already exists! - Overwrite ?");
   EXPECT_EQ(ReadAll(path), "keep me\n");
-  EXPECT_EQ(StatusLine(), "Transmit...");
+  EXPECT_EQ(StatusLine(), "Save cancelled - file not written!");
 
   fs::create_directory(path + ".orvex-tmp");  // the write cannot succeed
   PushFileSelectAnswer(1, path);

@@ -54,7 +54,7 @@ TEST_F(StoredThreshold, SwitchOffDrawsTheSlideThresholdWithoutTraffic) {
   setSwitch(0);
   Click(pPara2, PARA2_CBTNGetThreshold);
   EXPECT_TRUE(FramesSentSoFar(*sensor).empty());
-  EXPECT_EQ(drawnThreshold(), std::vector<uint16_t>(std::begin(thdArray), std::end(thdArray)));
+  EXPECT_EQ(drawnThreshold(), ShownThresholdLine());
   EXPECT_EQ(thdArrayEE[0], kOld);
 }
 
@@ -121,14 +121,14 @@ TEST_F(StoredThreshold, PressDuringVideoLoopEndsItAndShowsTheStoredCurve) {
   expectFrameHandlerInstalled();
 }
 
-TEST_F(StoredThreshold, SaveSendsTheStoreOrderAndKeepsTheStatusText) {
+TEST_F(StoredThreshold, SaveSendsTheStoreOrderAndSaysTheCurveWasStored) {
   SetStatus("Data[64] block received!");
   Click(pPara2, PARA2_CBTNSaveThreshold);
   const auto frames = sensor->receivedFrames();
   ASSERT_EQ(frames.size(), 1u);
   EXPECT_EQ(frames[0].order, 13);
   EXPECT_EQ(frames[0].sub, 3);
-  EXPECT_EQ(StatusLine(), "Data[64] block received!");
+  EXPECT_EQ(StatusLine(), "Threshold curve stored in sensor!");
   // The stored curve is served from now on.
   setSwitch(1);
   sensor->clearReceived();

@@ -7,6 +7,7 @@
 #include <QWidget>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "state/controls.h"
@@ -144,11 +145,27 @@ TEST_F(Transfer, SendToRamWritesWhatThePanelsShow) {
   EXPECT_EQ(Words(ram), Words(kEe0));  // RAM only
 }
 
+// The sensor keeps what its EEPROM gets: a Send there is asked first; a No writes nothing.
+TEST_F(Transfer, SendToEepromIsAskedFirstAndANoWritesNothing) {
+  choose(PANEL_RBTEeprom);
+  sensor->clearReceived();
+  const int asked = LastConfirmPopup().count;
+  PushConfirmAnswer(0);
+  Click(pHandle, PANEL_BTNSend);
+  EXPECT_EQ(LastConfirmPopup().count, asked + 1);
+  EXPECT_EQ(LastConfirmPopup().title, "ATTENTION!");
+  EXPECT_NE(LastConfirmPopup().text.find("EEPROM"), std::string::npos);
+  EXPECT_TRUE(pageFrames().empty());
+  EXPECT_EQ(StatusLine(), "Send cancelled - nothing written!");
+}
+
 TEST_F(Transfer, SendToEepromSurvivesAGetFromEeprom) {
   choose(PANEL_RBTEeprom);
   SetCtrlVal(pPara1, PARA1_NUMSetting11, 1000);
   sensor->clearReceived();
+  PushConfirmAnswer(1);
   Click(pHandle, PANEL_BTNSend);
+  EXPECT_EQ(PendingPopupAnswers(), 0);
   std::vector<uint16_t> first = Words(kRam0);
   first[8] = 1000;
   ASSERT_EQ(pageFrames().size(), 4u);

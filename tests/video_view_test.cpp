@@ -18,6 +18,7 @@
 #include "platform/timing.h"
 #include "platform/ui.h"
 #include "platform/ui_test_hooks.h"
+#include "tests/support/monitor_helpers.h"
 #include "tests/support/tool_fixture.h"
 
 namespace {
@@ -74,6 +75,7 @@ std::vector<double> curve(int index) {
 }
 
 std::vector<double> asCurve(const uint16_t* a) { return std::vector<double>(a, a + 256); }
+std::vector<double> shownLine() { return asCurve(ShownThresholdLine().data()); }
 
 int dimmed(int control) {
   int d = -1;
@@ -144,7 +146,7 @@ TEST_F(VideoView, EachCycleIsOneRawRequestAndFourBlocksThenBothCurvesAreDrawn) {
   EXPECT_EQ(plot->graph(0)->pen().color().rgb() & 0xFFFFFF, 0xFF0000u);
   EXPECT_EQ(plot->graph(1)->pen().color().rgb() & 0xFFFFFF, 0x008000u);
   EXPECT_EQ(curve(0), asCurve(adcbuf));
-  EXPECT_EQ(curve(1), asCurve(thdArray));
+  EXPECT_EQ(curve(1), shownLine());
   EXPECT_EQ(plot->yAxis->range().lower, 0.0);
   EXPECT_EQ(plot->yAxis->range().upper, YAXISMAX);
 
@@ -200,26 +202,51 @@ TEST_F(VideoView, AFailedSecondBlockSkipsTheRestOfTheSeriesKeepsTheirPointsAndTh
   expectIdleWithButtonsUsable();
 }
 
-TEST_F(VideoView, TheSlideDrawsAFlatThresholdInPercentOfFullScaleRoundedDown) {
-  const struct {
-    unsigned short percent;
-    uint16_t level;
-  } cases[] = {{50, 512}, {10, 102}, {33, 337}, {100, 1024}, {950, 9728}};  // slide: 10 to 950
+struct SlideCase {
+  const char* name;
+  uint16_t yAxisMax;  // the graph's axis for the video line the sensor reports
+  unsigned short percent;
+  uint16_t word;      // the flat line in the sensor's 1024 scale
+  uint16_t drawn;     // where the graph shows it
+  const char* legend;
+};
+
+class VideoSlide : public VideoView, public ::testing::WithParamInterface<SlideCase> {};
+
+// The flat line keeps the sensor's 1024 scale in thdArray, and is drawn at the slide's percent
+// of the graph's axis: at the default 50 % an 8-bit video line shows it mid-height instead of
+// far above the axis.
+TEST_P(VideoSlide, DrawsTheFlatLineAtThePercentOfTheGraphAxisAndKeepsTheSensorScale) {
+  const SlideCase& c = GetParam();
+  YAXISMAX = c.yAxisMax;
   const uint16_t word4 = parameter[4];
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.percent);
-    SetCtrlVal(pPara2, PARA2_SLIDEVideoThreshold, c.percent);
-    SimulateCtrlEvent(pPara2, PARA2_SLIDEVideoThreshold, EVENT_VAL_CHANGED);
-    EXPECT_EQ(std::count(std::begin(thdArray), std::end(thdArray), c.level), 256);
-    EXPECT_EQ(curve(1), std::vector<double>(256, c.level));
-    EXPECT_EQ(curve(0), asCurve(adcbuf));
-  }
+  SetCtrlVal(pPara2, PARA2_SLIDEVideoThreshold, c.percent);
+  SimulateCtrlEvent(pPara2, PARA2_SLIDEVideoThreshold, EVENT_VAL_CHANGED);
+
+  EXPECT_EQ(std::count(std::begin(thdArray), std::end(thdArray), c.word), 256);
+  EXPECT_EQ(curve(1), std::vector<double>(256, c.drawn));
+  EXPECT_EQ(curve(0), asCurve(adcbuf));
+  QCustomPlot* plot = CtrlPlot(pHandle, PANEL_GRAPHVideo);
+  EXPECT_EQ(plot->yAxis->range().upper, c.yAxisMax);
+  EXPECT_EQ(plot->graph(1)->name().toStdString(), c.legend);
+  EXPECT_TRUE(plot->legend->visible());
   EXPECT_EQ(parameter[4], word4) << "the parameter word follows only at the next panel read";
 }
 
+INSTANTIATE_TEST_SUITE_P(
+    Table, VideoSlide,
+    ::testing::Values(  // slide: 10 to 950
+        SlideCase{"EightBitDefaultLiesMidAxis", 256, 50, 512, 128, "Threshold 50 %"},
+        SlideCase{"EightBitRoundsDown", 256, 33, 337, 84, "Threshold 33 %"},
+        SlideCase{"EightBitSlideBottom", 256, 10, 102, 25, "Threshold 10 %"},
+        SlideCase{"EightBitFullScaleAtAxisTop", 256, 100, 1024, 256, "Threshold 100 %"},
+        SlideCase{"EightBitSlideTopAboveAxis", 256, 950, 9728, 2432, "Threshold 950 %"},
+        SlideCase{"TenBitDrawsTheSensorScale", 1024, 50, 512, 512, "Threshold 50 %"},
+        SlideCase{"TenBitRoundsDown", 1024, 33, 337, 337, "Threshold 33 %"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(VideoView, TheThresholdSourceSwitchChoosesTheCurveEachCycleAndTheSlideOverridesOnce) {
   for (int i = 0; i < 256; ++i) thdArrayEE[i] = static_cast<uint16_t>(3 * i);
-  std::fill(std::begin(thdArray), std::end(thdArray), 300);
   const struct {
     int source;
     const uint16_t* drawn;
@@ -230,12 +257,12 @@ TEST_F(VideoView, TheThresholdSourceSwitchChoosesTheCurveEachCycleAndTheSlideOve
     OnceWhen stop([] { return StatusLine() == "Waiting for Data[64] Block 0 ..."; },
                   [] { Click(pHandle, PANEL_BTNStop); });
     runVideo();
-    EXPECT_EQ(curve(1), asCurve(c.drawn));
+    EXPECT_EQ(curve(1), c.drawn == thdArray ? shownLine() : asCurve(c.drawn));
   }
   // Switch on: the slide still draws its own flat line, once.
   SetCtrlVal(pPara2, PARA2_SLIDEVideoThreshold, static_cast<unsigned short>(40));
   SimulateCtrlEvent(pPara2, PARA2_SLIDEVideoThreshold, EVENT_VAL_CHANGED);
-  EXPECT_EQ(curve(1), std::vector<double>(256, 409));
+  EXPECT_EQ(curve(1), std::vector<double>(256, YAXISMAX * 40 / 100));
   OnceWhen stop([] { return StatusLine() == "Waiting for Data[64] Block 0 ..."; },
                 [] { Click(pHandle, PANEL_BTNStop); });
   runVideo();
@@ -298,7 +325,7 @@ TEST_P(VideoProcedure, DrawsTheProcedureAndEndsTheWatchWhenItIsOver) {
       break;
     default:
       EXPECT_EQ(curve(0), asCurve(adcbuf));
-      EXPECT_EQ(curve(1), asCurve(thdArray));
+      EXPECT_EQ(curve(1), shownLine());
   }
 }
 

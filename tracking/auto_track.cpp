@@ -40,6 +40,7 @@ void ActivateAutoTrack(int mode) {
   if (SendCommandOrder(13, static_cast<uint16_t>(mode)) == 0) return;
   if (mode == 1) SetStatus("Threshold auto-tracking activated!");
   if (mode == 0) SetStatus("Threshold auto-tracking stopped!");
+  if (mode == 3) SetStatus("Threshold curve stored in sensor!");
   ShowStatus();
 }
 

@@ -9,6 +9,7 @@
 #include "state/globals.h"
 #include "platform/timing.h"
 #include "platform/ui.h"
+#include "core/scaling.h"
 #include "platform/ui_test_hooks.h"
 
 struct LoopDriver::Impl {
@@ -54,4 +55,8 @@ bool Dimmed(int panel, int control) {
   int dimmed = 0;
   GetCtrlAttribute(panel, control, ATTR_DIMMED, &dimmed);
   return dimmed != 0;
+}
+
+std::vector<uint16_t> ShownThresholdLine() {
+  return std::vector<uint16_t>(kCurvePoints, scaling::ThresholdOnAxis(thdPercent, YAXISMAX));
 }

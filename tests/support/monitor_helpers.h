@@ -1,6 +1,7 @@
 // Helpers for the live-monitoring tests: driving the run loop from inside its own event
 // handling, and reading back what the graphs were given.
 #pragma once
+#include <cstdint>
 #include <functional>
 #include <vector>
 
@@ -25,5 +26,8 @@ int CountOrders(const std::vector<sim::ReceivedFrame>& frames, int order);
 // How many times PlotRAWGraphX8 has handed its history to the strip chart since the chart
 // was loaded (each hand-over appends 100 points per trace).
 int StripDraws();
+// The flat threshold line as the video graph shows it: the slide's percent of the graph's
+// y axis, 256 points.
+std::vector<uint16_t> ShownThresholdLine();
 // Whether a control is dimmed.
 bool Dimmed(int panel, int control);

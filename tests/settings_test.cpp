@@ -1,0 +1,109 @@
+// What the tool remembers between runs: the port chosen last, the page, the window geometry
+// and the folder of each file dialog, kept in a test INI file (never the user's settings).
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <string>
+
+#include "state/controls.h"
+#include "state/globals.h"
+#include "app/startup.h"
+#include "platform/serial.h"
+#include "platform/settings.h"
+#include "platform/ui.h"
+#include "platform/ui_test_hooks.h"
+#include "tests/support/tool_fixture.h"
+
+namespace {
+
+class Settings : public ToolFixture {
+ protected:
+  // Closes the window as the user would and starts the tool again on `ports`.
+  void restart(const std::vector<std::string>& ports, bool rememberedPort = true) {
+    EndTool();
+    ResetUserInterface();
+    StartOptions options;
+    options.ports = ports;
+    options.layoutFile = LayoutPath();
+    options.rememberedPort = rememberedPort;
+    startResult = StartTool(options);
+    ASSERT_EQ(startResult, 0);
+  }
+  int panelAttribute(int attribute) {
+    int v = -1;
+    GetPanelAttribute(pHandle, attribute, &v);
+    return v;
+  }
+};
+
+TEST_F(Settings, PortPageAndGeometryComeBackAtTheNextStart) {
+  const std::string other = "/dev/orvex-no-such-device";
+  SetComPortList({sensor->slavePath(), other});
+  InsertListItem(pHandle, PANEL_DropDCom, -1, "COM2", 2);
+  Change(pHandle, PANEL_DropDCom, 2, EVENT_COMMIT);
+  Click(pHandle, PANEL_TOGGBTN_Para2);
+  SetPanelAttribute(pHandle, ATTR_WIDTH, 700);
+  SetPanelAttribute(pHandle, ATTR_HEIGHT, 500);
+
+  // The remembered device is found wherever the list now puts it.
+  restart({"/dev/orvex-first", sensor->slavePath(), other});
+  EXPECT_EQ(com, 3);
+  EXPECT_TRUE(PanelVisible(pPara2));
+  EXPECT_FALSE(PanelVisible(pPara1));
+  EXPECT_EQ(CtrlValue<int>(pHandle, PANEL_TOGGBTN_Para2), 1);
+  EXPECT_EQ(CtrlValue<int>(pHandle, PANEL_TOGGBTN_Para1), 0);
+  EXPECT_EQ(panelAttribute(ATTR_WIDTH), 700);
+  EXPECT_EQ(panelAttribute(ATTR_HEIGHT), 500);
+}
+
+TEST_F(Settings, AGivenPortOrAVanishedOneStartsOnPortOne) {
+  SetComPortList({sensor->slavePath(), "/dev/orvex-gone"});
+  InsertListItem(pHandle, PANEL_DropDCom, -1, "COM2", 2);
+  Change(pHandle, PANEL_DropDCom, 2, EVENT_COMMIT);
+  restart({sensor->slavePath(), "/dev/orvex-gone"}, /*rememberedPort=*/false);  // --port or --simulate
+  EXPECT_EQ(com, 1);
+  sensor->clearReceived();
+  restart({sensor->slavePath()});  // the remembered device is not there
+  EXPECT_EQ(com, 1);
+  const auto frames = sensor->receivedFrames();
+  ASSERT_FALSE(frames.empty()) << "the start-up conversation ran on port 1";
+  EXPECT_EQ(frames.front().order, 5);
+}
+
+// Each dialog opens where its last file was chosen; at first in the user's documents, never
+// in the program's folder, so accepting the proposed name does not write beside the program.
+TEST_F(Settings, EachFileDialogOpensInItsOwnLastFolder) {
+  Change(pHandle, PANEL_RBTFile, 1);
+  QTemporaryDir saveDir, loadDir;
+  const std::string documents = DefaultDocumentsFolder();
+  ASSERT_NE(QDir(QString::fromStdString(documents)).canonicalPath(),
+            QDir(QString::fromLatin1(proj_dir)).canonicalPath());
+
+  PushFileSelectAnswer(2, saveDir.filePath("a.dat").toStdString());
+  Click(pHandle, PANEL_BTNSend);
+  EXPECT_EQ(LastFileSelectPopup().directory, documents);
+  PushFileSelectAnswer(1, saveDir.filePath("a.dat").toStdString());
+  PushConfirmAnswer(1);
+  Click(pHandle, PANEL_BTNSend);
+  EXPECT_EQ(LastFileSelectPopup().directory, saveDir.path().toStdString());
+
+  PushFileSelectAnswer(0, "");
+  Click(pHandle, PANEL_BTNGet);
+  EXPECT_EQ(LastFileSelectPopup().directory, documents) << "the load dialog has its own folder";
+  PushFileSelectAnswer(1, saveDir.filePath("a.dat").toStdString());
+  Click(pHandle, PANEL_BTNGet);
+  EXPECT_EQ(StatusLine(), "Parameter file loaded: a.dat");
+  PushFileSelectAnswer(0, "");
+  Click(pHandle, PANEL_BTNGet);
+  EXPECT_EQ(LastFileSelectPopup().directory, saveDir.path().toStdString());
+
+  // A remembered folder that has gone: back to the documents.
+  StoreSetting("folders/save", loadDir.path().toStdString() + "/gone");
+  PushFileSelectAnswer(0, "");
+  Click(pHandle, PANEL_BTNSend);
+  EXPECT_EQ(LastFileSelectPopup().directory, documents);
+}
+
+}  // namespace
