@@ -112,7 +112,9 @@ class CommandInState : public PacedToolFixture, public ::testing::WithParamInter
       // The loop carries on: a raw request after the command has been answered.
       if (stage == 1 && raw >= rawAtPress + 2) {
         // The run loop's own requests show nothing: the command's outcome stays readable.
-        if (state == State::RunLoop) EXPECT_EQ(StatusLine(), *status);
+        if (state == State::RunLoop) {
+          EXPECT_EQ(StatusLine(), *status);
+        }
         Click(pHandle, PANEL_BTNStop);
         return true;
       }

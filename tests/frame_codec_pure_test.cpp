@@ -145,7 +145,9 @@ TEST(FindReply, TakesOnlyTheReplyToTheRequestInFlight) {
     const frame::ScanResult r =
         frame::FindReply(c.bytes.data(), static_cast<int>(c.bytes.size()), 2, c.sub);
     EXPECT_EQ(r.status, c.status);
-    if (c.status != frame::ReplyScan::NeedMore) EXPECT_EQ(r.start, c.start);
+    if (c.status != frame::ReplyScan::NeedMore) {
+      EXPECT_EQ(r.start, c.start);
+    }
   }
 }
 

@@ -26,12 +26,6 @@ const uint16_t kRam0[15] = {600, 40, 0, 2, 11, 900, 400, 33, 321, 1, 3, 1, 0, 2,
 const uint16_t kRam1[15] = {101, 102, 103, 104, 105, 106, 107, 108, 109, 110, 111,
                             1536, 0, 29950, 0};
 
-std::vector<uint16_t> Page(int page) {
-  std::vector<uint16_t> words(15);
-  for (int k = 0; k < 15; ++k) words[k] = page == 0 ? parameter[3 + k] : parameter[k < 11 ? 18 + k : 19 + k];
-  return words;
-}
-std::vector<uint16_t> Words(const uint16_t* w) { return std::vector<uint16_t>(w, w + 15); }
 
 class ReplyMatching : public ToolFixture {
  protected:

@@ -28,12 +28,6 @@ const uint16_t kEe0[15] = {300, 70, 1, 1, 5, 1000, 512, 64, 1000, 2, 7, 0, 1, 3,
 const uint16_t kEe1[15] = {201, 202, 203, 204, 205, 206, 207, 208, 209, 210, 211,
                            2048, 0, 30100, 0};  // slope 2, offset 100
 
-std::vector<uint16_t> Page(int page) {
-  std::vector<uint16_t> words(15);
-  for (int k = 0; k < 15; ++k) words[k] = page == 0 ? parameter[3 + k] : parameter[k < 11 ? 18 + k : 19 + k];
-  return words;
-}
-std::vector<uint16_t> Words(const uint16_t* w) { return std::vector<uint16_t>(w, w + 15); }
 
 class Transfer : public ToolFixture {
  protected:

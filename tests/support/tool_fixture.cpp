@@ -1,6 +1,7 @@
 #include "tests/support/tool_fixture.h"
 
 #include "state/controls.h"
+#include "core/page_map.h"
 #include "state/globals.h"
 #include "app/startup.h"
 #include "core/frame_codec.h"
@@ -8,6 +9,14 @@
 #include "platform/timing.h"
 #include "platform/ui.h"
 #include "platform/ui_test_hooks.h"
+
+std::vector<uint16_t> Page(int page) {
+  std::vector<uint16_t> words(pages::kPageWords);
+  pages::PageToPayload(parameter, page, words.data());
+  return words;
+}
+
+std::vector<uint16_t> Words(const uint16_t* w) { return std::vector<uint16_t>(w, w + pages::kPageWords); }
 
 std::string LayoutPath() { return std::string(ORVEX_SOURCE_DIR) + "/app/ORVEXDizuzO300.uir"; }
 

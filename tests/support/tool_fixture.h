@@ -2,6 +2,7 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -10,6 +11,11 @@
 #include "platform/ui.h"
 #include "platform/ui_test_hooks.h"
 #include "sim/virtual_sensor.h"
+
+// The 15 words of parameter page `page` as the block holds them now.
+std::vector<uint16_t> Page(int page);
+// 15 words of a page given as an array.
+std::vector<uint16_t> Words(const uint16_t* w);
 
 // Path of the layout file in the source tree.
 std::string LayoutPath();
