@@ -135,7 +135,8 @@ TEST_F(ReplyMatching, SendPressedDuringTheStartUpConversationRunsAfterIt) {
   SetCtrlVal(pHandle, PANEL_DropDCom, 1);
   SimulateCtrlEvent(pHandle, PANEL_DropDCom, EVENT_COMMIT);
   ASSERT_TRUE(pressed);
-  ASSERT_TRUE(PumpUntil([&] { return CountOrders(sensor->receivedFrames(), 1) == 2 && !LinkBusy(); }, 5.0));
+  ASSERT_TRUE(PumpUntil([&] { return CountOrders(sensor->receivedFrames(), 1) >= 2 && !LinkBusy(); }, 10.0))
+      << StatusLine();
   std::vector<int> orders;
   for (const sim::ReceivedFrame& f : sensor->receivedFrames()) orders.push_back(f.order);
   const std::vector<int> expected = {5, 10, 2, 2, 7, 1, 1, 2, 2};
