@@ -47,6 +47,12 @@ void checkHardware(const uint8_t bytes[36]) {
   for (int i = 0; i < 256; ++i) FUZZ_CHECK(x[i] == i * (range / 256.0));
 }
 
+// What the status line may show for one character code: a control code (C0, DEL, C1) or a
+// code beyond 8 bits becomes '?', anything else stands as it came.
+char shown(unsigned code) {
+  return code < 0x20 || (code >= 0x7F && code < 0xA0) || code > 0xFF ? '?' : static_cast<char>(code);
+}
+
 void checkFirmwareText(const uint8_t bytes[72]) {
   char out[74];
   out[73] = 0x7F;  // guard: nothing may be written past the 73 bytes of the text
@@ -54,7 +60,7 @@ void checkFirmwareText(const uint8_t bytes[72]) {
   FUZZ_CHECK(out[73] == 0x7F);
   const size_t n = std::strlen(out);
   FUZZ_CHECK(n <= 72);
-  FUZZ_CHECK(std::memcmp(out, bytes, n) == 0);
+  for (size_t k = 0; k < n; ++k) FUZZ_CHECK(out[k] == shown(bytes[k]));
   FUZZ_CHECK(n == 72 || bytes[n] == 0);
 
   ident::FirmwareTextFromWords(bytes, out);
@@ -64,7 +70,7 @@ void checkFirmwareText(const uint8_t bytes[72]) {
   for (size_t k = 0; k < m; ++k) {
     const uint16_t word = frame::WordAt(bytes, static_cast<int>(2 * k));
     FUZZ_CHECK(word != 0);
-    FUZZ_CHECK(out[k] == (word > 255 ? '?' : static_cast<char>(word)));
+    FUZZ_CHECK(out[k] == shown(word));
   }
   FUZZ_CHECK(m == 36 || frame::WordAt(bytes, static_cast<int>(2 * m)) == 0);
 }
