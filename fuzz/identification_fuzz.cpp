@@ -35,7 +35,9 @@ void checkHardware(const uint8_t bytes[36]) {
   FUZZ_CHECK((ident::GainOnText(row.gain) == nullptr) == (row.gain == ident::GainTexts::Kept));
   FUZZ_CHECK((ident::GainOffText(row.gain) == nullptr) == (row.gain == ident::GainTexts::Kept));
   const uint16_t boardPixE = ident::BoardPixE(row.pixE, hw.pcbtype);
-  FUZZ_CHECK(boardPixE == (ident::IsAnalogBoard(hw.pcbtype) ? static_cast<uint16_t>(row.pixE * 8) : row.pixE));
+  // Analog boards: eight times the line's end, held at 65535 where that does not fit 16 bits.
+  const uint32_t scaled = ident::IsAnalogBoard(hw.pcbtype) ? row.pixE * 8u : row.pixE;
+  FUZZ_CHECK(boardPixE == (scaled > 0xFFFF ? 0xFFFF : scaled));
 
   double x[256];
   const uint16_t range = ident::FillXPositions(hw.ccdvirtpixel, x);

@@ -1,7 +1,9 @@
 // Any 36 bytes taken off the line as a reply frame. Properties: the decode fills exactly the
 // words the order code says (a raw-values reply 16 from byte 4, any other 15 from byte 6 with
 // word 15 left alone), encoding the decoded words again gives back the very same bytes, and
-// the raw-values decode into the live values touches only its own variables.
+// the raw-values decode into the live values touches only its own variables. The whole input
+// is also what came on the line since a request went out: the reply finder only ever names
+// 36 bytes that carry the order (and page) asked for, under sync 0x00AA unless it says BadSync.
 #include <cstdint>
 #include <cstring>
 
@@ -9,7 +11,25 @@
 #include "core/frame_codec.h"
 #include "core/page_map.h"
 
+namespace {
+
+void checkFinder(const uint8_t* data, int length) {
+  if (length < 2) return;
+  const uint16_t order = static_cast<uint16_t>(data[0] % (frame::kLastOrder + 1));
+  const int sub = data[1] % 3 - 1;  // -1: any page
+  const frame::ScanResult r = frame::FindReply(data + 2, length - 2, order, sub);
+  if (r.status == frame::ReplyScan::NeedMore) return;
+  FUZZ_CHECK(r.start >= 0 && r.start + frame::kFrameBytes <= length - 2);
+  const uint8_t* reply = data + 2 + r.start;
+  FUZZ_CHECK(frame::WordAt(reply, 2) == order);
+  FUZZ_CHECK(sub < 0 || frame::WordAt(reply, 4) == sub);
+  FUZZ_CHECK((frame::WordAt(reply, 0) == frame::kReplySync) == (r.status == frame::ReplyScan::Found));
+}
+
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  checkFinder(data, size > 4096 ? 4096 : static_cast<int>(size));
   if (size < static_cast<size_t>(frame::kFrameBytes)) return 0;
   const uint8_t* in = data;
 
