@@ -97,7 +97,6 @@ class SilentHardware : public ReplyMatching {
 };
 
 TEST_F(SilentHardware, AFailedIdentificationStaysVisibleAtTheEndOfStartUp) {
-  SetLinkTimeoutScale(0.2);  // the hardware request's timeout is all this test waits for
   sensor->clearReceived();
   // In the pause after the line check, the sensor is told to drop its next reply: the one to
   // the hardware request. Everything else is answered.
@@ -107,6 +106,7 @@ TEST_F(SilentHardware, AFailedIdentificationStaysVisibleAtTheEndOfStartUp) {
     if (OrderInFlight() != 0 || CountOrders(frames, 5) != 1 || CountOrders(frames, 10) != 0)
       return false;
     sensor->setFault(sim::Fault::DropReply);
+    SetLinkTimeoutScale(0.2);  // the hardware request's timeout is all this test waits for
     dropped = true;
     return true;
   });
