@@ -1,7 +1,10 @@
 #include "app/startup.h"
 
+#include <cctype>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "app/branding.h"
@@ -47,7 +50,29 @@ void installShortcuts() {
   for (const auto& s : shortcuts) SetCtrlShortcut(pHandle, s.control, s.keys);
 }
 
+// Tells the user why the window cannot come up: on standard error, and in a message box
+// when a screen exists.
+void reportStartFailure(const std::string& text) {
+  std::fprintf(stderr, "orvex-zevor: %s\n", text.c_str());
+  MessagePopup("ORVEX-Zevor cannot start", text.c_str());
+}
+
 }  // namespace
+
+std::vector<std::string> LayoutFolders(const std::string& programDir) {
+  const std::filesystem::path dir(programDir);
+  return {dir.lexically_normal().string(),
+          (dir / ".." / "share" / "orvex-zevor").lexically_normal().string()};
+}
+
+std::string FindLayoutFile(const std::vector<std::string>& folders) {
+  for (const std::string& f : folders) {
+    const std::filesystem::path candidate = std::filesystem::path(f) / kLayoutFile;
+    std::error_code error;
+    if (std::filesystem::is_regular_file(candidate, error)) return candidate.string();
+  }
+  return {};
+}
 
 void InitVars() {
   parameter[3] = 500;
@@ -112,18 +137,37 @@ int StartTool(const StartOptions& options) {
   const CtrlDef* defs = ControlTable(&count);
   DefineControls(defs, count);
 
-  GetProjectDir(proj_dir, sizeof proj_dir);
-  const std::string layout =
-      options.layoutFile.empty() ? std::string(proj_dir) + "/" + kLayoutFile : options.layoutFile;
+  std::string layout = options.layoutFile;
+  if (layout.empty()) {
+    char programDir[kPathLen + 1] = "";
+    GetProjectDir(programDir, sizeof programDir);
+    const std::vector<std::string> folders = LayoutFolders(programDir);
+    layout = FindLayoutFile(folders);
+    if (layout.empty()) {
+      std::string text = std::string("The layout file ") + kLayoutFile + " is missing. Looked in:";
+      for (const std::string& f : folders) text += "\n  " + f;
+      reportStartFailure(text);
+      return -1;
+    }
+  }
+  // The logos sit beside the layout file.
+  const std::string folder = std::filesystem::path(layout).parent_path().string();
+  std::snprintf(proj_dir, sizeof proj_dir, "%s", folder.c_str());
 
-  pHandle = LoadPanel(0, layout.c_str(), PANEL);
-  if (pHandle < 0) return -1;
-  pPara1 = LoadPanel(pHandle, layout.c_str(), PARA1);
-  if (pPara1 < 0) return -1;
-  pPara2 = LoadPanel(pHandle, layout.c_str(), PARA2);
-  if (pPara2 < 0) return -1;
-  pCalib = LoadPanel(pHandle, layout.c_str(), CALIB);
-  if (pCalib < 0) return -1;
+  const auto load = [&layout](int parent, int resource) {
+    const int handle = LoadPanel(parent, layout.c_str(), resource);
+    if (handle < 0) {
+      std::string text = LoadPanelError();
+      if (!text.empty()) text[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(text[0])));
+      reportStartFailure(text + ".");
+    }
+    return handle;
+  };
+  if ((pHandle = load(0, PANEL)) < 0) return -1;
+  if ((pPara1 = load(pHandle, PARA1)) < 0) return -1;
+  if ((pPara2 = load(pHandle, PARA2)) < 0) return -1;
+  if ((pCalib = load(pHandle, CALIB)) < 0) return -1;
+  SetProgramIcon((std::string(proj_dir) + "/" + kIconFile).c_str());  // a missing icon is no failure
   InstallCallbacks();
   installShortcuts();
   SetCurveDrawer(PlotVIDEOCurve);
