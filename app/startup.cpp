@@ -1,5 +1,6 @@
 #include "app/startup.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -17,6 +18,7 @@
 #include "params/panel_binding.h"
 #include "params/transfer.h"
 #include "app/page_switch.h"
+#include "app/port_watch.h"
 #include "platform/serial.h"
 #include "platform/settings.h"
 #include "platform/signals.h"
@@ -28,15 +30,6 @@ namespace {
 // Pages sit in the main panel below the header and the command row.
 constexpr int kPageLeft = 8;
 constexpr int kPageTop = 105;
-
-void fillPortSelector(const std::vector<std::string>& ports) {
-  ClearListCtrl(pHandle, PANEL_DropDCom);
-  for (size_t i = 0; i < ports.size(); ++i) {
-    const std::string label = "COM" + std::to_string(i + 1) + "  " + ports[i];
-    InsertListItem(pHandle, PANEL_DropDCom, -1, label.c_str(), static_cast<int>(i + 1));
-  }
-  SetCtrlVal(pHandle, PANEL_DropDCom, com);
-}
 
 // Keys for the commands an engineer repeats all day.
 void installShortcuts() {
@@ -174,16 +167,22 @@ int StartTool(const StartOptions& options) {
   InstallPanelCallback(pHandle, CC_PANEL, nullptr);
   CloseOnTerminationSignals(pHandle);
 
-  SetComPortList(options.ports);
+  // A device given on the command line and also found on the machine is listed once.
+  std::vector<std::string> ports;
+  for (const std::string& p : options.ports)
+    if (std::find(ports.begin(), ports.end(), p) == ports.end()) ports.push_back(p);
+  SetComPortList(ports);
   ResetLink();
   InitVars();
   if (options.rememberedPort) {
     const std::string last = LoadSetting(kPortKey);
-    for (size_t i = 0; i < options.ports.size(); ++i)
-      if (!last.empty() && options.ports[i] == last) com = static_cast<int>(i + 1);
+    for (size_t i = 0; i < ports.size(); ++i)
+      if (!last.empty() && ports[i] == last) com = static_cast<int>(i + 1);
   }
-  fillPortSelector(options.ports);
   InitRS232(com);
+  // The start-up conversation ran on the ports given; from now on the selector follows the
+  // machine's ports.
+  StartPortWatch();
 
   for (int page : {pPara1, pPara2, pCalib}) {
     SetPanelAttribute(page, ATTR_LEFT, kPageLeft);

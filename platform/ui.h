@@ -154,6 +154,9 @@ int RunUserInterface();
 void WakeUpAfter(double seconds);
 // Runs `call` from the event loop once the current callback has returned.
 void PostDeferredCall(void (*call)());
+// Runs `call` from the event loop every `seconds` while `panel` lives (also while a wait
+// handles events). Negative when there is no such panel.
+int InstallPanelTimer(int panel, double seconds, void (*call)());
 int QuitUserInterface(int returnCode);
 // The program's directory.
 int GetProjectDir(char* directory, int size);

@@ -8,6 +8,7 @@
 #include <QPixmap>
 #include <QLabel>
 #include <QPointer>
+#include <QTimer>
 #include <QUiLoader>
 #include <qcustomplot.h>
 
@@ -144,6 +145,17 @@ int SetProgramIcon(const char* file) {
   const QPixmap image(QString::fromLocal8Bit(file));
   if (image.isNull()) return -1;
   QApplication::setWindowIcon(QIcon(image));
+  return 0;
+}
+
+int InstallPanelTimer(int panelHandle, double seconds, void (*call)()) {
+  Panel* p = panel(panelHandle);
+  if (!p || !call) return -1;
+  // Parented to the panel, so the timer ends with it.
+  auto* timer = new QTimer(p->widget);
+  timer->setTimerType(Qt::CoarseTimer);
+  QObject::connect(timer, &QTimer::timeout, timer, [call] { call(); });
+  timer->start(static_cast<int>(seconds * 1000.0));
   return 0;
 }
 
