@@ -1,6 +1,7 @@
 // orvex-zevor [--simulate[=SCENARIO]] [--port DEVICE] [--trace FILE] [--help] [--version]
 // orvex-zevor info|get|send|compare|monitor [options]: a sub-command, no window.
 #include <QCoreApplication>
+#include <QStringList>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -25,7 +26,8 @@ void printHelp() {
       "  --port DEVICE          use DEVICE (e.g. /dev/ttyUSB0, COM3) as port 1\n"
       "  --trace FILE           write every frame on the line to FILE\n"
       "  --help                 show this text\n"
-      "  --version              show the version\n\n"
+      "  --version              show the version\n"
+      "Qt's own options (-style Fusion, -platform xcb, ...) are taken as well.\n\n"
       "Scenarios:");
   for (const std::string& s : sim::VirtualSensor::scenarioNames()) std::printf(" %s", s.c_str());
   std::printf("\n");
@@ -39,29 +41,43 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     return RunCommandLine(argc, argv);
   }
+  // --help and --version need no display.
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+      printHelp();
+      return 0;
+    }
+    if (std::strcmp(argv[i], "--version") == 0) {
+      std::printf("ORVEX-Zevor Version 3.0\n");
+      return 0;
+    }
+  }
+  // Qt takes its own options first (-style Fusion, -platform xcb, -stylesheet FILE, ...);
+  // what is left is ours.
+  if (InitCVIRTEEx(argc, argv) == 0) return -1;
+  struct EndUi {
+    ~EndUi() { EndUserInterface(); }
+  } endUi;  // last, after the virtual sensor has stopped
+  const QStringList args = QCoreApplication::arguments();
+
   bool simulate = false;
   std::string traceFile;
   std::string scenario = "default";
   std::string device;
-  for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv[i];
-    if (arg == "--help" || arg == "-h") {
-      printHelp();
-      return 0;
-    } else if (arg == "--version") {
-      std::printf("ORVEX-Zevor Version 3.0\n");
-      return 0;
-    } else if (arg == "--simulate") {
+  for (int i = 1; i < args.size(); ++i) {
+    const std::string arg = args[i].toStdString();
+    const bool hasValue = i + 1 < args.size();
+    if (arg == "--simulate") {
       simulate = true;
     } else if (arg.rfind("--simulate=", 0) == 0) {
       simulate = true;
       scenario = arg.substr(std::strlen("--simulate="));
-    } else if (arg == "--port" && i + 1 < argc) {
-      device = argv[++i];
+    } else if (arg == "--port" && hasValue) {
+      device = args[++i].toStdString();
     } else if (arg.rfind("--port=", 0) == 0) {
       device = arg.substr(std::strlen("--port="));
-    } else if (arg == "--trace" && i + 1 < argc) {
-      traceFile = argv[++i];
+    } else if (arg == "--trace" && hasValue) {
+      traceFile = args[++i].toStdString();
     } else if (arg.rfind("--trace=", 0) == 0) {
       traceFile = arg.substr(std::strlen("--trace="));
     } else {
@@ -78,7 +94,6 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "orvex-zevor: cannot write the traffic log %s\n", traceFile.c_str());
     return 2;
   }
-  if (InitCVIRTEEx(argc, argv) == 0) return -1;
 
   StartOptions options;
   options.ports = EnumerateComPorts();
@@ -97,9 +112,9 @@ int main(int argc, char** argv) {
   } else {
     options.rememberedPort = true;
   }
-  const int code = RunTool(options);
+  // A missing or broken layout file has been named on standard error: status 1.
+  const int code = RunTool(options) < 0 ? 1 : 0;
   StopTrace();
   if (sensor) sensor->stop();
-  EndUserInterface();
   return code;
 }

@@ -1,7 +1,11 @@
 #include "app/startup.h"
 
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "app/branding.h"
@@ -14,6 +18,7 @@
 #include "params/panel_binding.h"
 #include "params/transfer.h"
 #include "app/page_switch.h"
+#include "app/port_watch.h"
 #include "platform/serial.h"
 #include "platform/settings.h"
 #include "platform/signals.h"
@@ -25,15 +30,6 @@ namespace {
 // Pages sit in the main panel below the header and the command row.
 constexpr int kPageLeft = 8;
 constexpr int kPageTop = 105;
-
-void fillPortSelector(const std::vector<std::string>& ports) {
-  ClearListCtrl(pHandle, PANEL_DropDCom);
-  for (size_t i = 0; i < ports.size(); ++i) {
-    const std::string label = "COM" + std::to_string(i + 1) + "  " + ports[i];
-    InsertListItem(pHandle, PANEL_DropDCom, -1, label.c_str(), static_cast<int>(i + 1));
-  }
-  SetCtrlVal(pHandle, PANEL_DropDCom, com);
-}
 
 // Keys for the commands an engineer repeats all day.
 void installShortcuts() {
@@ -47,7 +43,29 @@ void installShortcuts() {
   for (const auto& s : shortcuts) SetCtrlShortcut(pHandle, s.control, s.keys);
 }
 
+// Tells the user why the window cannot come up: on standard error, and in a message box
+// when a screen exists.
+void reportStartFailure(const std::string& text) {
+  std::fprintf(stderr, "orvex-zevor: %s\n", text.c_str());
+  MessagePopup("ORVEX-Zevor cannot start", text.c_str());
+}
+
 }  // namespace
+
+std::vector<std::string> LayoutFolders(const std::string& programDir) {
+  const std::filesystem::path dir(programDir);
+  return {dir.lexically_normal().string(),
+          (dir / ".." / "share" / "orvex-zevor").lexically_normal().string()};
+}
+
+std::string FindLayoutFile(const std::vector<std::string>& folders) {
+  for (const std::string& f : folders) {
+    const std::filesystem::path candidate = std::filesystem::path(f) / kLayoutFile;
+    std::error_code error;
+    if (std::filesystem::is_regular_file(candidate, error)) return candidate.string();
+  }
+  return {};
+}
 
 void InitVars() {
   parameter[3] = 500;
@@ -112,34 +130,59 @@ int StartTool(const StartOptions& options) {
   const CtrlDef* defs = ControlTable(&count);
   DefineControls(defs, count);
 
-  GetProjectDir(proj_dir, sizeof proj_dir);
-  const std::string layout =
-      options.layoutFile.empty() ? std::string(proj_dir) + "/" + kLayoutFile : options.layoutFile;
+  std::string layout = options.layoutFile;
+  if (layout.empty()) {
+    char programDir[kPathLen + 1] = "";
+    GetProjectDir(programDir, sizeof programDir);
+    const std::vector<std::string> folders = LayoutFolders(programDir);
+    layout = FindLayoutFile(folders);
+    if (layout.empty()) {
+      std::string text = std::string("The layout file ") + kLayoutFile + " is missing. Looked in:";
+      for (const std::string& f : folders) text += "\n  " + f;
+      reportStartFailure(text);
+      return -1;
+    }
+  }
+  // The logos sit beside the layout file.
+  const std::string folder = std::filesystem::path(layout).parent_path().string();
+  std::snprintf(proj_dir, sizeof proj_dir, "%s", folder.c_str());
 
-  pHandle = LoadPanel(0, layout.c_str(), PANEL);
-  if (pHandle < 0) return -1;
-  pPara1 = LoadPanel(pHandle, layout.c_str(), PARA1);
-  if (pPara1 < 0) return -1;
-  pPara2 = LoadPanel(pHandle, layout.c_str(), PARA2);
-  if (pPara2 < 0) return -1;
-  pCalib = LoadPanel(pHandle, layout.c_str(), CALIB);
-  if (pCalib < 0) return -1;
+  const auto load = [&layout](int parent, int resource) {
+    const int handle = LoadPanel(parent, layout.c_str(), resource);
+    if (handle < 0) {
+      std::string text = LoadPanelError();
+      if (!text.empty()) text[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(text[0])));
+      reportStartFailure(text + ".");
+    }
+    return handle;
+  };
+  if ((pHandle = load(0, PANEL)) < 0) return -1;
+  if ((pPara1 = load(pHandle, PARA1)) < 0) return -1;
+  if ((pPara2 = load(pHandle, PARA2)) < 0) return -1;
+  if ((pCalib = load(pHandle, CALIB)) < 0) return -1;
+  SetProgramIcon((std::string(proj_dir) + "/" + kIconFile).c_str());  // a missing icon is no failure
   InstallCallbacks();
   installShortcuts();
   SetCurveDrawer(PlotVIDEOCurve);
   InstallPanelCallback(pHandle, CC_PANEL, nullptr);
   CloseOnTerminationSignals(pHandle);
 
-  SetComPortList(options.ports);
+  // A device given on the command line and also found on the machine is listed once.
+  std::vector<std::string> ports;
+  for (const std::string& p : options.ports)
+    if (std::find(ports.begin(), ports.end(), p) == ports.end()) ports.push_back(p);
+  SetComPortList(ports);
   ResetLink();
   InitVars();
   if (options.rememberedPort) {
     const std::string last = LoadSetting(kPortKey);
-    for (size_t i = 0; i < options.ports.size(); ++i)
-      if (!last.empty() && options.ports[i] == last) com = static_cast<int>(i + 1);
+    for (size_t i = 0; i < ports.size(); ++i)
+      if (!last.empty() && ports[i] == last) com = static_cast<int>(i + 1);
   }
-  fillPortSelector(options.ports);
   InitRS232(com);
+  // The start-up conversation ran on the ports given; from now on the selector follows the
+  // machine's ports.
+  StartPortWatch();
 
   for (int page : {pPara1, pPara2, pCalib}) {
     SetPanelAttribute(page, ATTR_LEFT, kPageLeft);

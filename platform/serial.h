@@ -21,6 +21,23 @@ void SetComPortList(const std::vector<std::string>& devices);
 std::vector<std::string> ComPortList();
 // The serial devices found on this machine, in a stable order.
 std::vector<std::string> EnumerateComPorts();
+// Gives `device` a port number: the number it has, else the next one (numbers never change
+// while the tool runs, so an open port keeps its number when others come and go).
+int AddComPort(const std::string& device);
+
+// A serial device as the machine describes it; a text is empty where the machine tells nothing.
+struct ComPortInfo {
+  std::string device;        // "/dev/ttyUSB0", "COM3"
+  std::string description;   // "FT232R USB UART"
+  std::string manufacturer;  // "FTDI"
+  std::string serialNumber;  // "A10K3XYZ"
+};
+// The serial devices found on this machine with their descriptions, sorted by device.
+std::vector<ComPortInfo> EnumerateComPortInfo();
+// For tests: the enumeration asks `source` instead of the machine, which never lists a
+// pseudo-terminal; nullptr asks the machine again.
+using ComPortSource = std::vector<ComPortInfo> (*)();
+void SetComPortSource(ComPortSource source);
 
 int OpenComConfig(int port, const char* deviceName, long baudRate, int parity, int dataBits,
                   int stopBits, int inputQueueSize, int outputQueueSize);

@@ -24,6 +24,7 @@ struct Port {
 
 std::vector<std::string> g_devices;
 std::map<int, Port> g_ports;
+ComPortSource g_source = nullptr;
 
 Port* openPort(int port) {
   auto it = g_ports.find(port);
@@ -53,11 +54,32 @@ void deliver(int portNumber) {
 void SetComPortList(const std::vector<std::string>& devices) { g_devices = devices; }
 std::vector<std::string> ComPortList() { return g_devices; }
 
+int AddComPort(const std::string& device) {
+  const auto it = std::find(g_devices.begin(), g_devices.end(), device);
+  if (it != g_devices.end()) return static_cast<int>(it - g_devices.begin()) + 1;
+  g_devices.push_back(device);
+  return static_cast<int>(g_devices.size());
+}
+
+void SetComPortSource(ComPortSource source) { g_source = source; }
+
+std::vector<ComPortInfo> EnumerateComPortInfo() {
+  std::vector<ComPortInfo> found;
+  if (g_source) {
+    found = g_source();
+  } else {
+    for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts())
+      found.push_back({info.systemLocation().toStdString(), info.description().toStdString(),
+                       info.manufacturer().toStdString(), info.serialNumber().toStdString()});
+  }
+  std::sort(found.begin(), found.end(),
+            [](const ComPortInfo& a, const ComPortInfo& b) { return a.device < b.device; });
+  return found;
+}
+
 std::vector<std::string> EnumerateComPorts() {
   std::vector<std::string> names;
-  for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts())
-    names.push_back(info.systemLocation().toStdString());
-  std::sort(names.begin(), names.end());
+  for (const ComPortInfo& info : EnumerateComPortInfo()) names.push_back(info.device);
   return names;
 }
 

@@ -47,6 +47,11 @@ int InitCVIRTEEx(int argc, char** argv);
 void EndUserInterface();
 // Loads panel `resource` of the layout file; parent 0 for a top-level panel. Negative on failure.
 int LoadPanel(int parentPanel, const char* layoutFile, int resource);
+// The icon of every window of the program, from an image file; negative when it cannot be read.
+int SetProgramIcon(const char* file);
+// Why the last LoadPanel failed ("the layout file /x/y.uir lacks the control BTNRun"); empty
+// after a success.
+const char* LoadPanelError();
 int DisplayPanel(int panel);
 int HidePanel(int panel);
 int DiscardPanel(int panel);
@@ -132,6 +137,9 @@ int SetTraceAttribute(int panel, int control, int trace, int attribute, int valu
 
 // Pop-ups. Tests script the answers with the queue in ui_test_hooks.h.
 int ConfirmPopup(const char* title, const char* message);
+// A message with an OK button, shown only when a screen exists (not on the offscreen
+// platform, where nobody could close it). Always recorded for tests.
+int MessagePopup(const char* title, const char* message);
 enum { VAL_LOAD_BUTTON = 0, VAL_SAVE_BUTTON = 1, VAL_OK_BUTTON = 2 };
 // Result: 0 cancelled, 1 an existing file, 2 a new file, negative on error.
 int FileSelectPopup(const char* directory, const char* defaultName, const char* filters,
@@ -146,6 +154,9 @@ int RunUserInterface();
 void WakeUpAfter(double seconds);
 // Runs `call` from the event loop once the current callback has returned.
 void PostDeferredCall(void (*call)());
+// Runs `call` from the event loop every `seconds` while `panel` lives (also while a wait
+// handles events). Negative when there is no such panel.
+int InstallPanelTimer(int panel, double seconds, void (*call)());
 int QuitUserInterface(int returnCode);
 // The program's directory.
 int GetProjectDir(char* directory, int size);

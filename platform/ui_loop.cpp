@@ -24,6 +24,7 @@ std::deque<int> g_confirmAnswers;
 std::deque<std::pair<int, std::string>> g_fileAnswers;
 PopupCall g_lastConfirm;
 PopupCall g_lastFileSelect;
+PopupCall g_lastMessage;
 
 // The longest ProcessSystemEvents sleeps when nothing happens.
 constexpr int kHeartbeatMs = 10;
@@ -97,6 +98,15 @@ int ConfirmPopup(const char* title, const char* message) {
   return answer == QMessageBox::Yes ? 1 : 0;
 }
 
+int MessagePopup(const char* title, const char* message) {
+  g_lastMessage =
+      PopupCall{title ? title : "", message ? message : "", "", -1, ++g_lastMessage.count, ""};
+  if (headless() || !QGuiApplication::instance()) return 0;
+  QMessageBox::critical(QApplication::activeWindow(), QString::fromUtf8(title),
+                        QString::fromUtf8(message));
+  return 0;
+}
+
 int FileSelectPopup(const char* directory, const char* defaultName, const char* filters,
                     const char* title, int buttonLabel, int /*restrictDirectory*/,
                     int restrictExtension, int /*allowCancel*/, int /*allowMakeDirectory*/,
@@ -148,6 +158,7 @@ void PushFileSelectAnswer(int result, const std::string& path) {
 }
 PopupCall LastConfirmPopup() { return g_lastConfirm; }
 PopupCall LastFileSelectPopup() { return g_lastFileSelect; }
+PopupCall LastMessagePopup() { return g_lastMessage; }
 int PendingPopupAnswers() {
   return static_cast<int>(g_confirmAnswers.size() + g_fileAnswers.size());
 }

@@ -4,12 +4,16 @@
 #include <QBuffer>
 #include <QCloseEvent>
 #include <QFile>
+#include <QIcon>
+#include <QPixmap>
 #include <QLabel>
 #include <QPointer>
+#include <QTimer>
 #include <QUiLoader>
 #include <qcustomplot.h>
 
 #include <memory>
+#include <string>
 
 #include "platform/live_plot.h"
 #include "platform/numeric_indicator.h"
@@ -23,6 +27,12 @@ namespace {
 std::vector<CtrlDef> g_defs;
 int g_nextPanel = 1;
 std::unique_ptr<QApplication> g_app;
+std::string g_loadError;
+
+int loadFailed(const QString& why) {
+  g_loadError = why.toStdString();
+  return -1;
+}
 
 // Creates the plot widget for the graphs and strip charts of the layout file, and the
 // numeric indicators.
@@ -131,27 +141,51 @@ int InitCVIRTEEx(int argc, char** argv) {
   return qobject_cast<QApplication*>(QCoreApplication::instance()) ? 1 : 0;
 }
 
+int SetProgramIcon(const char* file) {
+  const QPixmap image(QString::fromLocal8Bit(file));
+  if (image.isNull()) return -1;
+  QApplication::setWindowIcon(QIcon(image));
+  return 0;
+}
+
+int InstallPanelTimer(int panelHandle, double seconds, void (*call)()) {
+  Panel* p = panel(panelHandle);
+  if (!p || !call) return -1;
+  // Parented to the panel, so the timer ends with it.
+  auto* timer = new QTimer(p->widget);
+  timer->setTimerType(Qt::CoarseTimer);
+  QObject::connect(timer, &QTimer::timeout, timer, [call] { call(); });
+  timer->start(static_cast<int>(seconds * 1000.0));
+  return 0;
+}
+
+const char* LoadPanelError() { return g_loadError.c_str(); }
+
 void EndUserInterface() {
   ResetUserInterface();
   g_app.reset();
 }
 
 int LoadPanel(int parentPanel, const char* layoutFile, int resource) {
-  QFile file(QString::fromUtf8(layoutFile));
-  if (!file.open(QIODevice::ReadOnly)) return -1;
+  g_loadError.clear();
+  const QString path = QString::fromUtf8(layoutFile);
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly))
+    return loadFailed(QStringLiteral("cannot read the layout file %1: %2").arg(path, file.errorString()));
   PanelLoader loader;
   std::unique_ptr<QWidget> top(loader.load(&file));
-  if (!top) return -1;
+  if (!top)
+    return loadFailed(QStringLiteral("%1 is not a layout file: %2").arg(path, loader.errorString()));
   QWidget* found = nullptr;
   for (QWidget* w : top->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
     if (w->property("resource").toInt() == resource) found = w;
   }
-  if (!found) return -1;
+  if (!found) return loadFailed(QStringLiteral("the layout file %1 holds no panel %2").arg(path).arg(resource));
 
   QWidget* parentWidget = nullptr;
   if (parentPanel != 0) {
     Panel* pp = panel(parentPanel);
-    if (!pp) return -1;
+    if (!pp) return loadFailed(QStringLiteral("no parent panel %1").arg(parentPanel));
     parentWidget = pp->widget;
   }
   const int handle = g_nextPanel++;
@@ -161,7 +195,14 @@ int LoadPanel(int parentPanel, const char* layoutFile, int resource) {
   for (const CtrlDef& d : g_defs) {
     if (d.resource != resource) continue;
     QWidget* w = found->findChild<QWidget*>(QString::fromLatin1(d.name));
-    if (!w || !kindMatches(w, d.kind)) return -1;  // `top` frees everything loaded
+    // `top` frees everything loaded.
+    if (!w)
+      return loadFailed(QStringLiteral("the layout file %1 lacks the control %2")
+                            .arg(path, QString::fromLatin1(d.name)));
+    if (!kindMatches(w, d.kind))
+      return loadFailed(QStringLiteral("the control %1 in the layout file %2 is a %3 of the wrong kind")
+                            .arg(QString::fromLatin1(d.name), path,
+                                 QString::fromLatin1(w->metaObject()->className())));
     // A text message shows its text as it is: a firmware text that begins with a tag is
     // not rich text.
     if (d.kind == CTRL_TEXT_MSG)

@@ -15,6 +15,7 @@ int PendingPopupAnswers();
 struct PopupCall { std::string title, text, filters; int button = -1; int count = 0; std::string directory; };
 PopupCall LastConfirmPopup();
 PopupCall LastFileSelectPopup();
+PopupCall LastMessagePopup();
 
 // Raises an event on a control exactly as the widget would for a user.
 void SimulateCtrlEvent(int panel, int control, int event);

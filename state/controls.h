@@ -7,6 +7,7 @@ enum PanelResource { CALIB = 1, PANEL = 2, PARA1 = 3, PARA2 = 4 };
 
 // The layout file, found next to the program.
 constexpr const char* kLayoutFile = "ORVEXDizuzO300.uir";
+constexpr const char* kIconFile = "orvex-zevor.png";  // beside the layout file
 
 enum ControlId {
   // Main panel.

@@ -26,7 +26,7 @@ constexpr int kBufBytes = 1024;           // transmit and receive buffers
 // Panels and the port.
 extern int pHandle;                       // main panel; start-up
 extern int pPara1, pPara2, pCalib;        // the three pages; start-up
-extern char proj_dir[kPathLen + 1];       // program directory, start of the file dialogs; start-up
+extern char proj_dir[kPathLen + 1];       // folder of the layout file, the logos and the icon; start-up
 extern char file_name[kPathLen + 1];      // path of the last parameter-file dialog; file target
 extern int com;                           // serial port number, 1 = first; start-up, port selector
 

@@ -169,8 +169,16 @@ TEST_F(Header, OtherSelectorsFollowTheirLayout) {
   }
 }
 
-// The test program's folder holds no logo: the real start-up must go on all the same.
-class StartWithoutLogo : public ToolFixture {};
+// The layout file's folder holds no logo: the real start-up must go on all the same.
+class StartWithoutLogo : public ToolFixture {
+ protected:
+  std::string layoutFile() override {
+    const QString copy = folder.filePath(QStringLiteral("ORVEXDizuzO300.uir"));
+    EXPECT_TRUE(QFile::copy(QString::fromStdString(LayoutPath()), copy));
+    return copy.toStdString();
+  }
+  QTemporaryDir folder;
+};
 
 TEST_F(StartWithoutLogo, StartUpCompletesWithHeaderLines) {
   ASSERT_FALSE(QFileInfo::exists(QString::fromLocal8Bit(proj_dir) + "/brandA.bmp"));

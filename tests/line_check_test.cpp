@@ -159,11 +159,16 @@ TEST_F(PageSwitch, EachToggleShowsItsPageAndClearsTheOthers) {
   }
 }
 
-TEST(StartUp, AMissingLayoutFileEndsWithMinusOneAndShowsNothing) {
+TEST(StartUp, AMissingLayoutFileEndsWithMinusOneShowsNoPanelAndSaysWhichFile) {
   StartOptions options;
   options.layoutFile = "/nonexistent/ORVEXDizuzO300.uir";
+  const int before = LastMessagePopup().count;
   EXPECT_EQ(RunTool(options), -1);
   EXPECT_EQ(PanelWidget(1), nullptr);
+  // The message box (shown when a screen exists) names the file it could not read.
+  EXPECT_EQ(LastMessagePopup().count, before + 1);
+  EXPECT_NE(LastMessagePopup().text.find("/nonexistent/ORVEXDizuzO300.uir"), std::string::npos)
+      << LastMessagePopup().text;
   ResetUserInterface();
 }
 

@@ -94,7 +94,7 @@ void ToolFixture::SetUp() {
   prepareSensor();
   StartOptions options;
   options.ports = {sensor->slavePath()};
-  options.layoutFile = LayoutPath();
+  options.layoutFile = layoutFile();
   startResult = StartTool(options);
   ASSERT_EQ(startResult, 0);
 }

@@ -60,6 +60,8 @@ class ToolFixture : public ::testing::Test {
     o.paced = false;
     return o;
   }
+  // The layout file the tool starts with; the logos are looked for beside it.
+  virtual std::string layoutFile() { return LayoutPath(); }
   void SetUp() override;
   void TearDown() override;
 

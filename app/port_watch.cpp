@@ -1,0 +1,122 @@
+#include "app/port_watch.h"
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "app/line_setup.h"
+#include "link/exchange.h"
+#include "platform/serial.h"
+#include "platform/ui.h"
+#include "state/controls.h"
+#include "state/globals.h"
+
+namespace {
+
+constexpr double kRescanSeconds = 1.0;
+
+// What the chosen port's device did in the scans since it was chosen.
+enum class Chosen { NeverSeen, Present, Gone };
+
+struct Watch {
+  int port = 0;                       // the port number the state below is about
+  Chosen chosen = Chosen::NeverSeen;  // a device never enumerated (a pseudo-terminal given
+                                      // with --port) is never taken for gone
+  std::vector<std::string> labels;    // what the selector shows now
+} g_watch;
+
+std::string portName(int port) {
+  const std::vector<std::string> devices = ComPortList();
+  std::string name = "COM" + std::to_string(port);
+  if (port >= 1 && port <= static_cast<int>(devices.size())) name += " " + devices[port - 1];
+  return name;
+}
+
+std::string labelFor(int number, const std::string& device, const ComPortInfo* info) {
+  std::string label = "COM" + std::to_string(number) + "  " + device;
+  if (!info) return label;
+  std::string about;
+  for (const std::string& part : {info->manufacturer, info->serialNumber.empty()
+                                                          ? std::string()
+                                                          : "serial " + info->serialNumber})
+    if (!part.empty()) about += (about.empty() ? "" : ", ") + part;
+  if (!info->description.empty()) label += "  " + info->description;
+  if (!about.empty()) label += " (" + about + ")";
+  return label;
+}
+
+// Lists the ports given on the command line (never enumerated ones included), the devices
+// present and the chosen port even when it is gone; numbers stay with their devices.
+void fillSelector(const std::vector<ComPortInfo>& found, const std::set<std::string>& given) {
+  const std::vector<std::string> devices = ComPortList();
+  std::vector<std::string> labels;
+  std::vector<int> numbers;
+  for (size_t i = 0; i < devices.size(); ++i) {
+    const int number = static_cast<int>(i + 1);
+    const ComPortInfo* info = nullptr;
+    for (const ComPortInfo& f : found)
+      if (f.device == devices[i]) info = &f;
+    if (!info && !given.count(devices[i]) && number != com) continue;
+    std::string label = labelFor(number, devices[i], info);
+    if (number == com && g_watch.chosen == Chosen::Gone) label += "  (gone)";
+    labels.push_back(label);
+    numbers.push_back(number);
+  }
+  if (labels == g_watch.labels) return;  // an open list is left alone while nothing changed
+  g_watch.labels = labels;
+  ClearListCtrl(pHandle, PANEL_DropDCom);
+  for (size_t i = 0; i < labels.size(); ++i)
+    InsertListItem(pHandle, PANEL_DropDCom, -1, labels[i].c_str(), numbers[i]);
+  SetCtrlVal(pHandle, PANEL_DropDCom, com);
+}
+
+// The ports the tool started with that no scan has found: given on the command line.
+std::set<std::string> g_given;
+
+}  // namespace
+
+void RescanPorts() {
+  const std::vector<ComPortInfo> found = EnumerateComPortInfo();
+  bool chosenFound = false;
+  for (const ComPortInfo& f : found) {
+    const int number = AddComPort(f.device);
+    if (number == com) chosenFound = true;
+  }
+  if (g_watch.port != com) {  // another port was chosen meanwhile
+    g_watch.port = com;
+    g_watch.chosen = chosenFound ? Chosen::Present : Chosen::NeverSeen;
+  }
+  // While a conversation runs it owns the line; the next scan decides.
+  if (!LinkBusy()) {
+    if (g_watch.chosen == Chosen::Present && !chosenFound) {
+      g_watch.chosen = Chosen::Gone;
+      RequestStop();
+      ReleaseLine();  // a loop's request still on the port is given up
+      CloseCom(com);
+      const std::string text = portName(com) + " has gone: waiting for it to come back";
+      ShowStatusText(text.c_str());
+    } else if (g_watch.chosen == Chosen::Gone && chosenFound) {
+      g_watch.chosen = Chosen::Present;
+      const std::string text = portName(com) + " is back: setting up the line ...";
+      ShowText(text.c_str());
+      fillSelector(found, g_given);
+      InitRS232(com);
+    } else if (g_watch.chosen == Chosen::NeverSeen && chosenFound) {
+      g_watch.chosen = Chosen::Present;
+    }
+  }
+  fillSelector(found, g_given);
+}
+
+void StartPortWatch() {
+  const std::vector<ComPortInfo> found = EnumerateComPortInfo();
+  g_given.clear();
+  for (const std::string& device : ComPortList()) {
+    bool enumerated = false;
+    for (const ComPortInfo& f : found) enumerated = enumerated || f.device == device;
+    if (!enumerated) g_given.insert(device);
+  }
+  g_watch = Watch();
+  RescanPorts();
+  InstallPanelTimer(pHandle, kRescanSeconds, RescanPorts);
+}

@@ -1,0 +1,10 @@
+// The port selector kept in step with the serial devices on the machine: a rescan about once
+// a second lists new devices and drops those unplugged, without touching a running loop. When
+// the chosen port's device goes away the status line says so and the port is closed; when it
+// comes back the line is set up again by itself.
+#pragma once
+
+// Scans once, fills the selector and rescans about once a second while the main panel lives.
+void StartPortWatch();
+// One rescan now (the timer's work).
+void RescanPorts();

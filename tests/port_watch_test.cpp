@@ -1,0 +1,120 @@
+// The port selector follows the serial devices on the machine: described entries, ports that
+// come and go, the chosen port unplugged and plugged in again. The machine's enumeration is
+// fed through the platform's hook (a pseudo-terminal is never enumerated); the sensor is the
+// virtual one on a real pseudo-terminal.
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <string>
+#include <vector>
+
+#include "app/port_watch.h"
+#include "platform/serial.h"
+#include "state/controls.h"
+#include "state/globals.h"
+#include "tests/support/monitor_helpers.h"
+#include "tests/support/tool_fixture.h"
+
+namespace {
+
+std::vector<ComPortInfo> g_machine;  // what the machine enumerates now
+
+const ComPortInfo kUsbAdapter{"/dev/ttyUSB0", "FT232R USB UART", "FTDI", "A10K3XYZ"};
+const ComPortInfo kAcmPort{"/dev/ttyACM0", "", "", ""};
+
+class PortWatch : public ToolFixture {
+ protected:
+  void SetUp() override {
+    g_machine = {kUsbAdapter};
+    SetComPortSource([] { return g_machine; });
+    ToolFixture::SetUp();
+  }
+  void TearDown() override {
+    ToolFixture::TearDown();
+    SetComPortSource(nullptr);
+  }
+  // The sensor's pseudo-terminal as the machine would list an adapter.
+  ComPortInfo sensorPort() const { return {sensor->slavePath(), "Virtual sensor", "", ""}; }
+
+  static std::vector<std::string> listed() {
+    auto* box = qobject_cast<QComboBox*>(CtrlWidget(pHandle, PANEL_DropDCom));
+    std::vector<std::string> labels;
+    for (int i = 0; box && i < box->count(); ++i) labels.push_back(box->itemText(i).toStdString());
+    return labels;
+  }
+  std::string sensorEntry(const char* suffix = "") const {
+    return "COM1  " + sensor->slavePath() + suffix;
+  }
+};
+
+TEST_F(PortWatch, ListsDescriptionsAndFollowsPortsThatComeAndGo) {
+  const std::string usb = "COM2  /dev/ttyUSB0  FT232R USB UART (FTDI, serial A10K3XYZ)";
+  const std::string acm = "COM3  /dev/ttyACM0";
+  struct Row {
+    const char* name;
+    std::vector<ComPortInfo> machine;
+    std::vector<std::string> expected;
+  } rows[] = {
+      {"the port given on the command line first, then the adapter with what it tells",
+       {kUsbAdapter}, {sensorEntry(), usb}},
+      {"a port plugged in joins with the next number", {kUsbAdapter, kAcmPort},
+       {sensorEntry(), usb, acm}},
+      {"an unplugged port leaves, the others keep their numbers", {kAcmPort}, {sensorEntry(), acm}},
+      {"a port plugged in again gets its old number", {kAcmPort, kUsbAdapter},
+       {sensorEntry(), usb, acm}},
+      {"a given port the machine also lists is listed once", {sensorPort(), kAcmPort},
+       {sensorEntry("  Virtual sensor"), acm}},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    g_machine = r.machine;
+    RescanPorts();
+    EXPECT_EQ(listed(), r.expected);
+    EXPECT_EQ(CtrlValue<int>(pHandle, PANEL_DropDCom), 1) << "the chosen port stays chosen";
+  }
+}
+
+TEST_F(PortWatch, TheRescanRunsByItselfAboutOnceASecond) {
+  g_machine = {kUsbAdapter, kAcmPort};
+  EXPECT_TRUE(PumpUntil([] { return listed().size() == 3; }, 5.0));
+}
+
+// Other ports coming and going leave a running loop alone; the chosen port's device going
+// away ends it with a text, and its return sets the line up again by itself.
+TEST_F(PortWatch, TheChosenPortGoneStopsTheLoopAndItsReturnSetsTheLineUpAgain) {
+  g_machine = {sensorPort(), kUsbAdapter};
+  RescanPorts();
+  int drawsAtChange = -1;
+  bool runningAfterChange = false;
+  LoopDriver driver([&] {
+    if (drawsAtChange < 0 && StripDraws() >= 3) {
+      drawsAtChange = StripDraws();
+      g_machine = {sensorPort(), kAcmPort};  // the adapter unplugged, another port plugged in
+      RescanPorts();
+      return false;
+    }
+    if (drawsAtChange < 0 || StripDraws() < drawsAtChange + 3) return false;
+    runningAfterChange = stop_flag == 0;
+    g_machine = {kAcmPort};  // the sensor's own port unplugged
+    RescanPorts();
+    return true;
+  });
+  Click(pHandle, PANEL_BTNRun);
+  ASSERT_FALSE(driver.safetyStopUsed()) << "the loop ended because its port went away";
+  EXPECT_TRUE(runningAfterChange) << "other ports coming and going left the loop running";
+  EXPECT_EQ(com, 1);
+  EXPECT_EQ(StatusLine(), "COM1 " + sensor->slavePath() + " has gone: waiting for it to come back");
+  EXPECT_EQ(listed().front(), sensorEntry("  (gone)"));
+  EXPECT_EQ(stop_flag, 1);
+
+  sensor->clearReceived();
+  g_machine = {sensorPort(), kAcmPort};
+  RescanPorts();
+  const auto frames = sensor->receivedFrames();
+  ASSERT_FALSE(frames.empty()) << "the line was set up again";
+  EXPECT_EQ(frames.front().order, 5) << "the start-up conversation begins with a line check";
+  EXPECT_EQ(listed().front(), sensorEntry("  Virtual sensor"));
+  EXPECT_EQ(stop_flag, 1) << "the loop is not started again by itself";
+}
+
+}  // namespace
