@@ -11,6 +11,7 @@
 #include "app/line_setup.h"
 #include "link/port_setup.h"
 #include "monitor/edge_window.h"
+#include "monitor/live_stats.h"
 #include "monitor/run_loop.h"
 #include "monitor/video_view.h"
 #include "params/transfer.h"
@@ -44,6 +45,7 @@ const Binding kBindings[] = {
     {PANEL, PANEL_TOGGBTN_Para2, CC_TOGGBTN_Para2},
     {PANEL, PANEL_TOGGBTN_Calib, CC_TOGGBTN_Calib},
     {PANEL, PANEL_ButtonTeach, CC_ButtonTeach, true},
+    {PANEL, PANEL_BTNStatReset, CC_BTNStatReset},
     {PARA1, PARA1_NEDITTolerance, CC_NEDITTolerance},
     {PARA2, PARA2_SLIDEVideoThreshold, CC_SLIDEVideoThreshold},
     {PARA2, PARA2_CBTNAutoPower, CC_CBTNAutoPower, true},

@@ -10,6 +10,7 @@
 #include "link/exchange.h"
 #include "app/line_setup.h"
 #include "link/port_setup.h"
+#include "monitor/live_stats.h"
 #include "monitor/video_view.h"
 #include "params/panel_binding.h"
 #include "params/transfer.h"
@@ -126,6 +127,7 @@ int StartTool(const StartOptions& options) {
   if (pCalib < 0) return -1;
   InstallCallbacks();
   installShortcuts();
+  StartLiveStats();
   SetCurveDrawer(PlotVIDEOCurve);
   InstallPanelCallback(pHandle, CC_PANEL, nullptr);
   CloseOnTerminationSignals(pHandle);
@@ -155,6 +157,7 @@ int EndTool() {
   // However the tool ends (the window closed, a termination signal), the window comes back
   // where it was.
   StoreSetting(kGeometryKey, PanelGeometry(pHandle));
+  StopLiveStats();
   CloseCom(com);
   DiscardPanel(pPara1);
   DiscardPanel(pPara2);

@@ -42,6 +42,16 @@ enum ControlId {
   PANEL_DECOHeader,
   PANEL_PICTLogo,
   PANEL_ButtonTeach,
+  // Statistics of the measured value.
+  PANEL_NUMStatCount,
+  PANEL_NUMStatMin,
+  PANEL_NUMStatMax,
+  PANEL_NUMStatInTol,
+  PANEL_NUMStatMean,
+  PANEL_NUMStatStdDev,
+  PANEL_NUMStatCp,
+  PANEL_NUMStatCpk,
+  PANEL_BTNStatReset,
   // Para1 page.
   PARA1_RINGMode = 100,
   PARA1_RINGAnalogMode,
