@@ -12,6 +12,7 @@
 #include "link/port_setup.h"
 #include "monitor/edge_window.h"
 #include "monitor/live_stats.h"
+#include "monitor/record_export.h"
 #include "monitor/run_loop.h"
 #include "monitor/video_view.h"
 #include "params/transfer.h"
@@ -46,6 +47,9 @@ const Binding kBindings[] = {
     {PANEL, PANEL_TOGGBTN_Calib, CC_TOGGBTN_Calib},
     {PANEL, PANEL_ButtonTeach, CC_ButtonTeach, true},
     {PANEL, PANEL_BTNStatReset, CC_BTNStatReset},
+    {PANEL, PANEL_TOGGBTN_Record, CC_TOGGBTN_Record},
+    {PANEL, PANEL_BTNExportStrip, CC_BTNExportStrip},
+    {PANEL, PANEL_BTNSaveGraph, CC_BTNSaveGraph},
     {PARA1, PARA1_NEDITTolerance, CC_NEDITTolerance},
     {PARA2, PARA2_SLIDEVideoThreshold, CC_SLIDEVideoThreshold},
     {PARA2, PARA2_CBTNAutoPower, CC_CBTNAutoPower, true},

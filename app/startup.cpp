@@ -11,6 +11,7 @@
 #include "app/line_setup.h"
 #include "link/port_setup.h"
 #include "monitor/live_stats.h"
+#include "monitor/record_export.h"
 #include "monitor/video_view.h"
 #include "params/panel_binding.h"
 #include "params/transfer.h"
@@ -157,6 +158,7 @@ int EndTool() {
   // However the tool ends (the window closed, a termination signal), the window comes back
   // where it was.
   StoreSetting(kGeometryKey, PanelGeometry(pHandle));
+  StopRecording();
   StopLiveStats();
   CloseCom(com);
   DiscardPanel(pPara1);

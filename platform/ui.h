@@ -124,6 +124,9 @@ int DeleteGraphPlot(int panel, int control, int plotHandle, int drawMode);
 int SetGraphCursor(int panel, int control, int cursor, double x, double y);
 int GetGraphCursor(int panel, int control, int cursor, double* x, double* y);
 int SetAxisScalingMode(int panel, int control, int axis, int mode, double min, double max);
+// Saves what a graph shows, at its size on screen: a PDF when `path` ends in ".pdf", a PNG
+// otherwise. Negative when the graph is unknown or the file cannot be written.
+int SaveGraphImage(int panel, int control, const char* path);
 
 // Strip charts: values are dealt to the traces in turn and appended at the right.
 int PlotStripChart(int panel, int control, const double* values, int count, int start, int skip);

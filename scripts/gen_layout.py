@@ -114,7 +114,7 @@ ana += label("LBLAnaMin", "Min", 8, 50, 30) + spin("NUMAnaMin", 40, 48, 70, 24, 
 vals += w("QGroupBox", "CTRLAnaOutput", 384, 14, 120, 82, prop("title","string","Analog output"),
           prop("enabled","bool","false"), prop("toolTip","string","Held extremes of the analog output"), children=ana)
 m += group("GRPValues", "Measured values", 396, 526, 608, 144, vals)
-# ---- statistics of the measured value (a strip below the rest) ----
+# ---- statistics of the measured value, recording and export (a strip below the rest) ----
 TOOLS_H = 96
 t = ""
 t += label("LBLStatCount", "Count", 10, 22, 50) + spin("NUMStatCount", 62, 20, 84, 24, 0, 1e12, 0, True, tip="Measured values since the last reset")
@@ -127,6 +127,10 @@ t += label("LBLStatCp", "Cp", 276, 54, 40) + dspin("NUMStatCp", 316, 52, 70, 24,
 t += label("LBLStatCpk", "Cpk", 396, 54, 60) + dspin("NUMStatCpk", 456, 52, 70, 24, -1e9, 1e9, 0, 3, True, tip="Capability of the mean against the nearer limit")
 t += button("BTNStatReset", "Reset", 536, 20, 64, 56, tip="Start the statistics again")
 m += group("GRPStats", "Statistics of the measured value", 8, 676, 610, 90, t)
+t = button("TOGGBTN_Record", "Record", 10, 20, 110, 28, True, False, tip="Write every live reply of the run loop to a CSV file")
+t += button("BTNExportStrip", "Export chart CSV", 126, 20, 124, 28, tip="Save the strip chart history as CSV")
+t += button("BTNSaveGraph", "Save graph", 256, 20, 118, 28, tip="Save the graph on show as PNG or PDF")
+m += group("GRPRecord", "Recording and export", 624, 676, 380, 90, t)
 main = panel("PANEL", 2, 1010, 680 + TOOLS_H, "ORVEX-Zevor", m)
 
 # ---- Para1 ----

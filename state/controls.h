@@ -42,7 +42,7 @@ enum ControlId {
   PANEL_DECOHeader,
   PANEL_PICTLogo,
   PANEL_ButtonTeach,
-  // Statistics of the measured value.
+  // Statistics of the measured value, recording and export.
   PANEL_NUMStatCount,
   PANEL_NUMStatMin,
   PANEL_NUMStatMax,
@@ -52,6 +52,9 @@ enum ControlId {
   PANEL_NUMStatCp,
   PANEL_NUMStatCpk,
   PANEL_BTNStatReset,
+  PANEL_TOGGBTN_Record,
+  PANEL_BTNExportStrip,
+  PANEL_BTNSaveGraph,
   // Para1 page.
   PARA1_RINGMode = 100,
   PARA1_RINGAnalogMode,
