@@ -13,6 +13,7 @@
 #include "monitor/edge_window.h"
 #include "monitor/live_stats.h"
 #include "monitor/record_export.h"
+#include "monitor/traffic_view.h"
 #include "monitor/run_loop.h"
 #include "monitor/video_view.h"
 #include "params/transfer.h"
@@ -50,6 +51,9 @@ const Binding kBindings[] = {
     {PANEL, PANEL_TOGGBTN_Record, CC_TOGGBTN_Record},
     {PANEL, PANEL_BTNExportStrip, CC_BTNExportStrip},
     {PANEL, PANEL_BTNSaveGraph, CC_BTNSaveGraph},
+    {PANEL, PANEL_BTNTraffic, CC_BTNTraffic},
+    {TRAFFIC, TRAFFIC_TOGGBTN_TrafficPause, CC_TOGGBTN_TrafficPause},
+    {TRAFFIC, TRAFFIC_BTNTrafficCopy, CC_BTNTrafficCopy},
     {PARA1, PARA1_NEDITTolerance, CC_NEDITTolerance},
     {PARA2, PARA2_SLIDEVideoThreshold, CC_SLIDEVideoThreshold},
     {PARA2, PARA2_CBTNAutoPower, CC_CBTNAutoPower, true},
@@ -72,6 +76,7 @@ int handleOf(int resource) {
     case PANEL: return pHandle;
     case PARA1: return pPara1;
     case PARA2: return pPara2;
+    case TRAFFIC: return TrafficPanel();
     default: return pCalib;
   }
 }

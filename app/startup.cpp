@@ -12,6 +12,7 @@
 #include "link/port_setup.h"
 #include "monitor/live_stats.h"
 #include "monitor/record_export.h"
+#include "monitor/traffic_view.h"
 #include "monitor/video_view.h"
 #include "params/panel_binding.h"
 #include "params/transfer.h"
@@ -126,11 +127,15 @@ int StartTool(const StartOptions& options) {
   if (pPara2 < 0) return -1;
   pCalib = LoadPanel(pHandle, layout.c_str(), CALIB);
   if (pCalib < 0) return -1;
+  const int traffic = LoadPanel(0, layout.c_str(), TRAFFIC);
+  if (traffic < 0) return -1;
+  StartTrafficView(traffic);
   InstallCallbacks();
   installShortcuts();
   StartLiveStats();
   SetCurveDrawer(PlotVIDEOCurve);
   InstallPanelCallback(pHandle, CC_PANEL, nullptr);
+  InstallPanelCallback(traffic, CC_TRAFFIC, nullptr);
   CloseOnTerminationSignals(pHandle);
 
   SetComPortList(options.ports);
@@ -159,6 +164,9 @@ int EndTool() {
   // where it was.
   StoreSetting(kGeometryKey, PanelGeometry(pHandle));
   StopRecording();
+  const int traffic = TrafficPanel();
+  StopTrafficView();
+  DiscardPanel(traffic);
   StopLiveStats();
   CloseCom(com);
   DiscardPanel(pPara1);

@@ -9,11 +9,16 @@ namespace {
 
 std::FILE* g_file = nullptr;
 double g_start = 0.0;
-TraceListener g_listener = nullptr;
-void* g_listenerContext = nullptr;
+struct Listener {
+  TraceListener call = nullptr;
+  void* context = nullptr;
+};
+Listener g_listeners[kTraceListeners];
+int g_listening = 0;
 
 void put(const std::string& line) {
-  if (g_listener) g_listener(line.c_str(), g_listenerContext);
+  for (const Listener& l : g_listeners)
+    if (l.call) l.call(line.c_str(), l.context);
   if (!g_file) return;
   std::fputs(line.c_str(), g_file);
   // A log is read most when something went wrong: each line is on disk at once.
@@ -34,12 +39,27 @@ void StopTrace() {
   g_file = nullptr;
 }
 
-bool TraceOn() { return g_file != nullptr || g_listener != nullptr; }
+bool TraceOn() { return g_file != nullptr || g_listening > 0; }
 
-void SetTraceListener(TraceListener listener, void* context) {
-  if (listener && !g_listener && !g_file) g_start = Timer();
-  g_listener = listener;
-  g_listenerContext = context;
+bool AddTraceListener(TraceListener listener, void* context) {
+  for (const Listener& l : g_listeners)
+    if (l.call == listener && l.context == context) return true;
+  for (Listener& l : g_listeners) {
+    if (l.call) continue;
+    if (g_listening == 0 && !g_file) g_start = Timer();
+    l = Listener{listener, context};
+    ++g_listening;
+    return true;
+  }
+  return false;
+}
+
+void RemoveTraceListener(TraceListener listener, void* context) {
+  for (Listener& l : g_listeners) {
+    if (l.call != listener || l.context != context) continue;
+    l = Listener{};
+    --g_listening;
+  }
 }
 
 void TraceOut(uint16_t order, const uint8_t* bytes, int count) {

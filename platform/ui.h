@@ -20,6 +20,7 @@ enum CtrlKind {
   CTRL_DECORATION,   // QFrame
   CTRL_PICTURE,      // QLabel showing an image
   CTRL_GROUP,        // any widget grouping others
+  CTRL_TEXT_BOX,     // QPlainTextEdit, read-only lines; value = the whole text
 };
 
 // One control the logic uses: its id, the layout resource of its panel, its object name.
@@ -70,6 +71,13 @@ int GetCtrlVal(int panel, int control, unsigned short* value);
 int GetCtrlVal(int panel, int control, double* value);
 int GetCtrlVal(int panel, int control, float* value);
 int GetCtrlVal(int panel, int control, char* text, int size);
+
+// Text boxes: appends one line (index -1 only; a line end at its end is dropped), or
+// replaces the whole text. A box keeps at most the lines its layout allows.
+int InsertTextBoxLine(int panel, int control, int index, const char* text);
+int ResetTextBox(int panel, int control, const char* text);
+// Puts `text` on the system clipboard.
+int ClipboardPutText(const char* text);
 
 // Ring entries: label and value.
 int ClearListCtrl(int panel, int control);

@@ -130,7 +130,15 @@ m += group("GRPStats", "Statistics of the measured value", 8, 676, 610, 90, t)
 t = button("TOGGBTN_Record", "Record", 10, 20, 110, 28, True, False, tip="Write every live reply of the run loop to a CSV file")
 t += button("BTNExportStrip", "Export chart CSV", 126, 20, 124, 28, tip="Save the strip chart history as CSV")
 t += button("BTNSaveGraph", "Save graph", 256, 20, 118, 28, tip="Save the graph on show as PNG or PDF")
+t += button("BTNTraffic", "Traffic view", 10, 54, 110, 28, tip="The last frames on the line, to pause and copy")
 m += group("GRPRecord", "Recording and export", 624, 676, 380, 90, t)
+# The traffic view: a window of its own with the last frames on the line.
+t = w("QPlainTextEdit", "TEXTTraffic", 6, 6, 748, 372, prop("readOnly","bool","true"),
+      prop("maximumBlockCount","number",400), prop("lineWrapMode","enum","QPlainTextEdit::NoWrap"),
+      '<property name="font"><font><family>Monospace</family><pointsize>9</pointsize></font></property>')
+t += button("TOGGBTN_TrafficPause", "Pause", 6, 384, 110, 28, True, False, tip="Hold the view; frames are still kept")
+t += button("BTNTrafficCopy", "Copy", 122, 384, 110, 28, tip="Copy the frames shown to the clipboard")
+traffic = panel("TRAFFIC", 5, 760, 418, "Traffic", t)
 main = panel("PANEL", 2, 1010, 680 + TOOLS_H, "ORVEX-Zevor", m)
 
 # ---- Para1 ----
@@ -199,7 +207,7 @@ doc = f'''<?xml version="1.0" encoding="UTF-8"?>
  <class>ORVEXPanels</class>
  <widget class="QWidget" name="ORVEXPanels">
   {geom(0,0,1010,680 + TOOLS_H)}
-{main}{para1}{para2}{calib} </widget>
+{main}{para1}{para2}{calib}{traffic} </widget>
  <customwidgets>
   <customwidget><class>QCustomPlot</class><extends>QWidget</extends><header>qcustomplot.h</header><container>0</container></customwidget>
   <customwidget><class>NumericIndicator</class><extends>QWidget</extends><header>platform/numeric_indicator.h</header><container>0</container></customwidget>

@@ -49,6 +49,7 @@ const CtrlDef kControls[] = {
     C(PANEL, TOGGBTN_Record, CTRL_TOGGLE),
     C(PANEL, BTNExportStrip, CTRL_COMMAND),
     C(PANEL, BTNSaveGraph, CTRL_COMMAND),
+    C(PANEL, BTNTraffic, CTRL_COMMAND),
     C(PARA1, RINGMode, CTRL_RING),
     C(PARA1, RINGAnalogMode, CTRL_RING),
     C(PARA1, NEDITTolerance, CTRL_NUMERIC),
@@ -82,6 +83,9 @@ const CtrlDef kControls[] = {
     C(CALIB, NUMOffset, CTRL_NUMERIC),
     C(CALIB, ButtonDiscardCalibration, CTRL_COMMAND),
     C(CALIB, ButtonReset, CTRL_COMMAND),
+    C(TRAFFIC, TEXTTraffic, CTRL_TEXT_BOX),
+    C(TRAFFIC, TOGGBTN_TrafficPause, CTRL_TOGGLE),
+    C(TRAFFIC, BTNTrafficCopy, CTRL_COMMAND),
 };
 
 #undef C

@@ -43,15 +43,14 @@ class StartupTraceTest : public ToolFixture {
     page[14] = 1;
     sensor->setRamPage(0, page);
     ASSERT_TRUE(StartTrace(tracePath()));
-    SetTraceListener([](const char* line, void* self) {
-      static_cast<StartupTraceTest*>(self)->heard += line;
-    }, this);
+    AddTraceListener(hear, this);
   }
   void TearDown() override {
-    SetTraceListener(nullptr, nullptr);
+    RemoveTraceListener(hear, this);
     StopTrace();
     ToolFixture::TearDown();
   }
+  static void hear(const char* line, void* self) { static_cast<StartupTraceTest*>(self)->heard += line; }
   std::string heard;  // what the listener was handed
   std::string tracePath() const { return dir.filePath("trace.log").toStdString(); }
   QTemporaryDir dir;
@@ -94,14 +93,13 @@ TEST_F(StartupTraceTest, TheListenerIsHandedEveryLineOfTheLog) {
 class ListenerAloneTest : public ToolFixture {
  protected:
   void prepareSensor() override {
-    SetTraceListener([](const char* line, void* self) {
-      static_cast<ListenerAloneTest*>(self)->heard += line;
-    }, this);
+    AddTraceListener(hear, this);
   }
   void TearDown() override {
-    SetTraceListener(nullptr, nullptr);
+    RemoveTraceListener(hear, this);
     ToolFixture::TearDown();
   }
+  static void hear(const char* line, void* self) { static_cast<ListenerAloneTest*>(self)->heard += line; }
   std::string heard;
 };
 
