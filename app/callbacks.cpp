@@ -11,6 +11,9 @@
 #include "app/line_setup.h"
 #include "link/port_setup.h"
 #include "monitor/edge_window.h"
+#include "monitor/live_stats.h"
+#include "monitor/record_export.h"
+#include "monitor/traffic_view.h"
 #include "monitor/run_loop.h"
 #include "monitor/video_view.h"
 #include "params/transfer.h"
@@ -44,6 +47,13 @@ const Binding kBindings[] = {
     {PANEL, PANEL_TOGGBTN_Para2, CC_TOGGBTN_Para2},
     {PANEL, PANEL_TOGGBTN_Calib, CC_TOGGBTN_Calib},
     {PANEL, PANEL_ButtonTeach, CC_ButtonTeach, true},
+    {PANEL, PANEL_BTNStatReset, CC_BTNStatReset},
+    {PANEL, PANEL_TOGGBTN_Record, CC_TOGGBTN_Record},
+    {PANEL, PANEL_BTNExportStrip, CC_BTNExportStrip},
+    {PANEL, PANEL_BTNSaveGraph, CC_BTNSaveGraph},
+    {PANEL, PANEL_BTNTraffic, CC_BTNTraffic},
+    {TRAFFIC, TRAFFIC_TOGGBTN_TrafficPause, CC_TOGGBTN_TrafficPause},
+    {TRAFFIC, TRAFFIC_BTNTrafficCopy, CC_BTNTrafficCopy},
     {PARA1, PARA1_NEDITTolerance, CC_NEDITTolerance},
     {PARA2, PARA2_SLIDEVideoThreshold, CC_SLIDEVideoThreshold},
     {PARA2, PARA2_CBTNAutoPower, CC_CBTNAutoPower, true},
@@ -66,6 +76,7 @@ int handleOf(int resource) {
     case PANEL: return pHandle;
     case PARA1: return pPara1;
     case PARA2: return pPara2;
+    case TRAFFIC: return TrafficPanel();
     default: return pCalib;
   }
 }

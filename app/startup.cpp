@@ -14,6 +14,9 @@
 #include "link/exchange.h"
 #include "app/line_setup.h"
 #include "link/port_setup.h"
+#include "monitor/live_stats.h"
+#include "monitor/record_export.h"
+#include "monitor/traffic_view.h"
 #include "monitor/video_view.h"
 #include "params/panel_binding.h"
 #include "params/transfer.h"
@@ -160,11 +163,16 @@ int StartTool(const StartOptions& options) {
   if ((pPara1 = load(pHandle, PARA1)) < 0) return -1;
   if ((pPara2 = load(pHandle, PARA2)) < 0) return -1;
   if ((pCalib = load(pHandle, CALIB)) < 0) return -1;
+  const int traffic = load(0, TRAFFIC);
+  if (traffic < 0) return -1;
+  StartTrafficView(traffic);
   SetProgramIcon((std::string(proj_dir) + "/" + kIconFile).c_str());  // a missing icon is no failure
   InstallCallbacks();
   installShortcuts();
+  StartLiveStats();
   SetCurveDrawer(PlotVIDEOCurve);
   InstallPanelCallback(pHandle, CC_PANEL, nullptr);
+  InstallPanelCallback(traffic, CC_TRAFFIC, nullptr);
   CloseOnTerminationSignals(pHandle);
 
   // A device given on the command line and also found on the machine is listed once.
@@ -198,6 +206,11 @@ int EndTool() {
   // However the tool ends (the window closed, a termination signal), the window comes back
   // where it was.
   StoreSetting(kGeometryKey, PanelGeometry(pHandle));
+  StopRecording();
+  const int traffic = TrafficPanel();
+  StopTrafficView();
+  DiscardPanel(traffic);
+  StopLiveStats();
   CloseCom(com);
   DiscardPanel(pPara1);
   DiscardPanel(pPara2);

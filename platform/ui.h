@@ -20,6 +20,7 @@ enum CtrlKind {
   CTRL_DECORATION,   // QFrame
   CTRL_PICTURE,      // QLabel showing an image
   CTRL_GROUP,        // any widget grouping others
+  CTRL_TEXT_BOX,     // QPlainTextEdit, read-only lines; value = the whole text
 };
 
 // One control the logic uses: its id, the layout resource of its panel, its object name.
@@ -76,6 +77,13 @@ int GetCtrlVal(int panel, int control, double* value);
 int GetCtrlVal(int panel, int control, float* value);
 int GetCtrlVal(int panel, int control, char* text, int size);
 
+// Text boxes: appends one line (index -1 only; a line end at its end is dropped), or
+// replaces the whole text. A box keeps at most the lines its layout allows.
+int InsertTextBoxLine(int panel, int control, int index, const char* text);
+int ResetTextBox(int panel, int control, const char* text);
+// Puts `text` on the system clipboard.
+int ClipboardPutText(const char* text);
+
 // Ring entries: label and value.
 int ClearListCtrl(int panel, int control);
 int InsertListItem(int panel, int control, int index, const char* label, int value);
@@ -129,6 +137,9 @@ int DeleteGraphPlot(int panel, int control, int plotHandle, int drawMode);
 int SetGraphCursor(int panel, int control, int cursor, double x, double y);
 int GetGraphCursor(int panel, int control, int cursor, double* x, double* y);
 int SetAxisScalingMode(int panel, int control, int axis, int mode, double min, double max);
+// Saves what a graph shows, at its size on screen: a PDF when `path` ends in ".pdf", a PNG
+// otherwise. Negative when the graph is unknown or the file cannot be written.
+int SaveGraphImage(int panel, int control, const char* path);
 
 // Strip charts: values are dealt to the traces in turn and appended at the right.
 int PlotStripChart(int panel, int control, const double* values, int count, int start, int skip);

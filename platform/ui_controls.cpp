@@ -3,6 +3,8 @@
 #include <QAbstractSlider>
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
+#include <QPlainTextEdit>
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QFrame>
@@ -233,10 +235,36 @@ int GetCtrlVal(int p, int id, char* text, int size) {
   if (auto* lb = qobject_cast<QLabel*>(c->widget.data())) s = lb->text();
   else if (auto* ab = qobject_cast<QAbstractButton*>(c->widget.data())) s = ab->text();
   else if (auto* cb = qobject_cast<QComboBox*>(c->widget.data())) s = cb->currentText();
+  else if (auto* te = qobject_cast<QPlainTextEdit*>(c->widget.data())) s = te->toPlainText();
   const QByteArray bytes = s.toLatin1();
   const int n = std::min<int>(bytes.size(), size - 1);
   std::memcpy(text, bytes.constData(), n);
   text[n] = 0;
+  return 0;
+}
+
+int InsertTextBoxLine(int p, int id, int index, const char* text) {
+  Ctrl* c = ctrl(p, id);
+  auto* te = c ? qobject_cast<QPlainTextEdit*>(c->widget.data()) : nullptr;
+  if (!te || index != -1 || !text) return -1;
+  QString line = QString::fromLatin1(text);
+  if (line.endsWith(QLatin1Char('\n'))) line.chop(1);
+  te->appendPlainText(line);
+  return 0;
+}
+
+int ResetTextBox(int p, int id, const char* text) {
+  Ctrl* c = ctrl(p, id);
+  auto* te = c ? qobject_cast<QPlainTextEdit*>(c->widget.data()) : nullptr;
+  if (!te || !text) return -1;
+  te->setPlainText(QString::fromLatin1(text));
+  return 0;
+}
+
+int ClipboardPutText(const char* text) {
+  QClipboard* clipboard = QGuiApplication::clipboard();
+  if (!clipboard || !text) return -1;
+  clipboard->setText(QString::fromLatin1(text));
   return 0;
 }
 

@@ -278,3 +278,14 @@ int GraphPlotCount(int p, int id) {
   const GraphState& s = stateOf(plot);
   return s.graphsUsed + s.rectsUsed;
 }
+
+int SaveGraphImage(int p, int id, const char* path) {
+  QCustomPlot* plot = plotOf(p, id);
+  if (!plot || !path) return -1;
+  const QString file = QString::fromUtf8(path);
+  // Width and height 0: the size the graph has on screen.
+  const bool saved = file.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive)
+                         ? plot->savePdf(file, 0, 0)
+                         : plot->savePng(file, 0, 0);
+  return saved ? 0 : -1;
+}

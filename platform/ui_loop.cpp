@@ -127,7 +127,10 @@ int FileSelectPopup(const char* directory, const char* defaultName, const char* 
   } else {
     // "*.dat;*.cfg" becomes one filter entry plus "All files".
     const QString patterns = QString::fromLatin1(filters).replace(';', ' ');
-    const QString filter = QStringLiteral("ORVEX parameter files (%1)").arg(patterns) +
+    const QString kind = patterns.contains(QLatin1String(".dat")) ? QStringLiteral("ORVEX parameter files")
+                         : patterns.contains(QLatin1String(".csv")) ? QStringLiteral("CSV files")
+                                                                    : QStringLiteral("Images");
+    const QString filter = QStringLiteral("%1 (%2)").arg(kind, patterns) +
                            (restrictExtension ? QString() : QStringLiteral(";;All files (*)"));
     const QString start = QDir(QString::fromLocal8Bit(directory)).filePath(QString::fromLatin1(defaultName));
     if (buttonLabel == VAL_SAVE_BUTTON) {

@@ -90,6 +90,8 @@ bool kindMatches(QWidget* w, CtrlKind kind) {
       return w->inherits("QAbstractSpinBox") || w->inherits("NumericIndicator");
     case CTRL_SLIDE:
       return w->inherits("QAbstractSlider");
+    case CTRL_TEXT_BOX:
+      return w->inherits("QPlainTextEdit");
     case CTRL_TEXT_MSG:
     case CTRL_PICTURE:
       return w->inherits("QLabel");

@@ -114,7 +114,32 @@ ana += label("LBLAnaMin", "Min", 8, 50, 30) + spin("NUMAnaMin", 40, 48, 70, 24, 
 vals += w("QGroupBox", "CTRLAnaOutput", 384, 14, 120, 82, prop("title","string","Analog output"),
           prop("enabled","bool","false"), prop("toolTip","string","Held extremes of the analog output"), children=ana)
 m += group("GRPValues", "Measured values", 396, 526, 608, 144, vals)
-main = panel("PANEL", 2, 1010, 680, "ORVEX-Zevor", m)
+# ---- statistics of the measured value, recording and export (a strip below the rest) ----
+TOOLS_H = 96
+t = ""
+t += label("LBLStatCount", "Count", 10, 22, 50) + spin("NUMStatCount", 62, 20, 84, 24, 0, 1e12, 0, True, tip="Measured values since the last reset")
+t += label("LBLStatMin", "Min", 156, 22, 40) + spin("NUMStatMin", 196, 20, 70, 24, 0, 65535, 0, True)
+t += label("LBLStatMax", "Max", 276, 22, 40) + spin("NUMStatMax", 316, 20, 70, 24, 0, 65535, 0, True)
+t += label("LBLStatInTol", "In tol. %", 396, 22, 60) + dspin("NUMStatInTol", 456, 20, 70, 24, 0, 100, 0, 1, True, tip="Share of the values inside set point +/- tolerance")
+t += label("LBLStatMean", "Mean", 10, 54, 50) + dspin("NUMStatMean", 62, 52, 84, 24, 0, 65535, 0, 2, True)
+t += label("LBLStatStdDev", "Std dev", 156, 54, 46) + dspin("NUMStatStdDev", 202, 52, 64, 24, 0, 65535, 0, 3, True, tip="Sample standard deviation")
+t += label("LBLStatCp", "Cp", 276, 54, 40) + dspin("NUMStatCp", 316, 52, 70, 24, -1e9, 1e9, 0, 3, True, tip="Capability against set point +/- tolerance")
+t += label("LBLStatCpk", "Cpk", 396, 54, 60) + dspin("NUMStatCpk", 456, 52, 70, 24, -1e9, 1e9, 0, 3, True, tip="Capability of the mean against the nearer limit")
+t += button("BTNStatReset", "Reset", 536, 20, 64, 56, tip="Start the statistics again")
+m += group("GRPStats", "Statistics of the measured value", 8, 676, 610, 90, t)
+t = button("TOGGBTN_Record", "Record", 10, 20, 110, 28, True, False, tip="Write every live reply of the run loop to a CSV file")
+t += button("BTNExportStrip", "Export chart CSV", 126, 20, 124, 28, tip="Save the strip chart history as CSV")
+t += button("BTNSaveGraph", "Save graph", 256, 20, 118, 28, tip="Save the graph on show as PNG or PDF")
+t += button("BTNTraffic", "Traffic view", 10, 54, 110, 28, tip="The last frames on the line, to pause and copy")
+m += group("GRPRecord", "Recording and export", 624, 676, 380, 90, t)
+# The traffic view: a window of its own with the last frames on the line.
+t = w("QPlainTextEdit", "TEXTTraffic", 6, 6, 748, 372, prop("readOnly","bool","true"),
+      prop("maximumBlockCount","number",400), prop("lineWrapMode","enum","QPlainTextEdit::NoWrap"),
+      '<property name="font"><font><family>Monospace</family><pointsize>9</pointsize></font></property>')
+t += button("TOGGBTN_TrafficPause", "Pause", 6, 384, 110, 28, True, False, tip="Hold the view; frames are still kept")
+t += button("BTNTrafficCopy", "Copy", 122, 384, 110, 28, tip="Copy the frames shown to the clipboard")
+traffic = panel("TRAFFIC", 5, 760, 418, "Traffic", t)
+main = panel("PANEL", 2, 1010, 680 + TOOLS_H, "ORVEX-Zevor", m)
 
 # ---- Para1 ----
 p1 = ""
@@ -181,8 +206,8 @@ doc = f'''<?xml version="1.0" encoding="UTF-8"?>
 <ui version="4.0">
  <class>ORVEXPanels</class>
  <widget class="QWidget" name="ORVEXPanels">
-  {geom(0,0,1010,680)}
-{main}{para1}{para2}{calib} </widget>
+  {geom(0,0,1010,680 + TOOLS_H)}
+{main}{para1}{para2}{calib}{traffic} </widget>
  <customwidgets>
   <customwidget><class>QCustomPlot</class><extends>QWidget</extends><header>qcustomplot.h</header><container>0</container></customwidget>
   <customwidget><class>NumericIndicator</class><extends>QWidget</extends><header>platform/numeric_indicator.h</header><container>0</container></customwidget>

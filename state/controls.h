@@ -3,7 +3,7 @@
 #include "platform/ui.h"
 
 // Layout resources of the four panels.
-enum PanelResource { CALIB = 1, PANEL = 2, PARA1 = 3, PARA2 = 4 };
+enum PanelResource { CALIB = 1, PANEL = 2, PARA1 = 3, PARA2 = 4, TRAFFIC = 5 };
 
 // The layout file, found next to the program.
 constexpr const char* kLayoutFile = "ORVEXDizuzO300.uir";
@@ -43,6 +43,20 @@ enum ControlId {
   PANEL_DECOHeader,
   PANEL_PICTLogo,
   PANEL_ButtonTeach,
+  // Statistics of the measured value, recording and export.
+  PANEL_NUMStatCount,
+  PANEL_NUMStatMin,
+  PANEL_NUMStatMax,
+  PANEL_NUMStatInTol,
+  PANEL_NUMStatMean,
+  PANEL_NUMStatStdDev,
+  PANEL_NUMStatCp,
+  PANEL_NUMStatCpk,
+  PANEL_BTNStatReset,
+  PANEL_TOGGBTN_Record,
+  PANEL_BTNExportStrip,
+  PANEL_BTNSaveGraph,
+  PANEL_BTNTraffic,
   // Para1 page.
   PARA1_RINGMode = 100,
   PARA1_RINGAnalogMode,
@@ -79,6 +93,10 @@ enum ControlId {
   CALIB_NUMOffset,
   CALIB_ButtonDiscardCalibration,
   CALIB_ButtonReset,
+  // Traffic view.
+  TRAFFIC_TEXTTraffic = 400,
+  TRAFFIC_TOGGBTN_TrafficPause,
+  TRAFFIC_BTNTrafficCopy,
 };
 
 // Every control above with its panel, object name and kind.

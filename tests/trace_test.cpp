@@ -43,11 +43,15 @@ class StartupTraceTest : public ToolFixture {
     page[14] = 1;
     sensor->setRamPage(0, page);
     ASSERT_TRUE(StartTrace(tracePath()));
+    AddTraceListener(hear, this);
   }
   void TearDown() override {
+    RemoveTraceListener(hear, this);
     StopTrace();
     ToolFixture::TearDown();
   }
+  static void hear(const char* line, void* self) { static_cast<StartupTraceTest*>(self)->heard += line; }
+  std::string heard;  // what the listener was handed
   std::string tracePath() const { return dir.filePath("trace.log").toStdString(); }
   QTemporaryDir dir;
 };
@@ -75,6 +79,36 @@ TEST_F(StartupTraceTest, EveryRequestAndReplyOfTheStartUpIsLoggedInOrder) {
   EXPECT_EQ(lines[9].bytes, 128u);
   EXPECT_EQ(lines[17].bytes, 72u);
   for (size_t i = 1; i < lines.size(); ++i) EXPECT_GE(lines[i].seconds, lines[i - 1].seconds);
+}
+
+TEST_F(StartupTraceTest, TheListenerIsHandedEveryLineOfTheLog) {
+  std::ifstream in(tracePath());
+  std::stringstream file;
+  file << in.rdbuf();
+  ASSERT_FALSE(heard.empty());
+  EXPECT_EQ(heard, file.str());
+}
+
+// The window's traffic view listens without a log file.
+class ListenerAloneTest : public ToolFixture {
+ protected:
+  void prepareSensor() override {
+    AddTraceListener(hear, this);
+  }
+  void TearDown() override {
+    RemoveTraceListener(hear, this);
+    ToolFixture::TearDown();
+  }
+  static void hear(const char* line, void* self) { static_cast<ListenerAloneTest*>(self)->heard += line; }
+  std::string heard;
+};
+
+TEST_F(ListenerAloneTest, HearsTheStartUpWithoutALogFile) {
+  std::istringstream in(heard);
+  std::string seconds, dir, order;
+  in >> seconds >> dir >> order;
+  EXPECT_EQ(dir + " " + order, "TX LineCheck");
+  EXPECT_NE(heard.find("RX  Firmware"), std::string::npos);
 }
 
 TEST(TraceLineFormat, NamesTheOrderAndNotesWhatWentWrong) {

@@ -1,0 +1,57 @@
+#include "monitor/live_stats.h"
+
+#include "monitor/raw_recorder.h"
+#include "monitor/run_loop.h"
+#include "state/controls.h"
+#include "state/globals.h"
+#include "platform/ui.h"
+
+namespace {
+
+stats::MeasureStats g_stats;
+
+void show() {
+  // The limits are those of the last reply; with no value yet they do not matter.
+  const rawcsv::RawSample s = CurrentRawSample(0.0);
+  const stats::Capability cap = stats::CapabilityOf(g_stats, s.setPoint, s.tolerance);
+  SetCtrlVal(pHandle, PANEL_NUMStatCount, static_cast<double>(g_stats.count()));
+  SetCtrlVal(pHandle, PANEL_NUMStatMin, g_stats.min());
+  SetCtrlVal(pHandle, PANEL_NUMStatMax, g_stats.max());
+  SetCtrlVal(pHandle, PANEL_NUMStatMean, g_stats.mean());
+  SetCtrlVal(pHandle, PANEL_NUMStatStdDev, g_stats.stdDev());
+  SetCtrlVal(pHandle, PANEL_NUMStatInTol, 100.0 * g_stats.insideShare());
+  // Without spread there is no capability: the boxes are dimmed rather than showing 0.
+  SetCtrlVal(pHandle, PANEL_NUMStatCp, cap.valid ? cap.cp : 0.0);
+  SetCtrlVal(pHandle, PANEL_NUMStatCpk, cap.valid ? cap.cpk : 0.0);
+  SetCtrlAttribute(pHandle, PANEL_NUMStatCp, ATTR_DIMMED, cap.valid ? 0 : 1);
+  SetCtrlAttribute(pHandle, PANEL_NUMStatCpk, ATTR_DIMMED, cap.valid ? 0 : 1);
+}
+
+void onRawValues(void*) {
+  const rawcsv::RawSample s = CurrentRawSample(0.0);
+  g_stats.add(s.measured, rawcsv::InTolerance(s));
+  show();
+}
+
+}  // namespace
+
+void StartLiveStats() {
+  g_stats.reset();
+  AddRawValuesListener(onRawValues, nullptr);
+  show();
+}
+
+void StopLiveStats() { RemoveRawValuesListener(onRawValues, nullptr); }
+
+const stats::MeasureStats& LiveStats() { return g_stats; }
+
+void ResetLiveStats() {
+  g_stats.reset();
+  show();
+}
+
+ORVEX_CALLBACK(CC_BTNStatReset) {
+  (void)panel, (void)control, (void)callbackData, (void)eventData1, (void)eventData2;
+  if (event == EVENT_COMMIT) ResetLiveStats();
+  return 0;
+}

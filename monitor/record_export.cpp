@@ -1,0 +1,127 @@
+#include "monitor/record_export.h"
+
+#include <cstdio>
+#include <string>
+
+#include "core/strip_csv.h"
+#include "link/exchange.h"
+#include "monitor/raw_recorder.h"
+#include "monitor/strip_chart.h"
+#include "params/para_file.h"
+#include "platform/ui.h"
+#include "state/controls.h"
+#include "state/globals.h"
+
+namespace {
+
+RawRecorder g_recorder;
+std::string g_recordPath;
+
+std::string baseName(const std::string& path) {
+  const size_t slash = path.find_last_of("/\\");
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+void status(const char* format, const std::string& path) {
+  char text[160];
+  std::snprintf(text, sizeof text, format, baseName(path).c_str());
+  ShowStatusText(text);
+}
+
+// The save dialog; true with `path` set when the user chose a file and, if it exists, agreed
+// to overwrite it.
+bool chooseFile(const char* proposed, const char* filters, const char* title, std::string& path) {
+  char chosenPath[512] = "";
+  const std::string folder = DialogFolder(kExportFolderKey);
+  const int chosen = FileSelectPopup(folder.c_str(), proposed, filters, title, VAL_SAVE_BUTTON,
+                                     0, 1, 1, 1, chosenPath, sizeof chosenPath);
+  if (chosen <= 0) return false;
+  RememberDialogFolder(kExportFolderKey, chosenPath);
+  if (chosen == 1 && ConfirmPopup("ATTENTION!", "Output-File already exists! - Overwrite ?") != 1)
+    return false;
+  path = chosenPath;
+  return true;
+}
+
+void stopRecording() {
+  if (!g_recorder.isOpen()) return;
+  const long long rows = g_recorder.rows();
+  g_recorder.close();
+  char text[160];
+  const std::string name = baseName(g_recordPath);
+  if (g_recorder.failed())
+    std::snprintf(text, sizeof text, "Recording to %s failed after %lld rows!", name.c_str(), rows);
+  else
+    std::snprintf(text, sizeof text, "Recorded %lld rows to %s", rows, name.c_str());
+  ShowStatusText(text);
+}
+
+void startRecording() {
+  std::string path;
+  if (!chooseFile("ORVEXrun.csv", "*.csv", "Record live values", path)) {
+    SetCtrlVal(pHandle, PANEL_TOGGBTN_Record, 0);
+    ShowStatusText("Recording cancelled - no file written!");
+    return;
+  }
+  if (!g_recorder.open(path) || !g_recorder.attach()) {
+    g_recorder.close();
+    SetCtrlVal(pHandle, PANEL_TOGGBTN_Record, 0);
+    status("Cannot write %s!", path);
+    return;
+  }
+  g_recordPath = path;
+  status("Recording to %s", path);
+}
+
+}  // namespace
+
+void StopRecording() {
+  stopRecording();
+  if (pHandle > 0) SetCtrlVal(pHandle, PANEL_TOGGBTN_Record, 0);
+}
+
+ORVEX_CALLBACK(CC_TOGGBTN_Record) {
+  (void)panel, (void)control, (void)callbackData, (void)eventData1, (void)eventData2;
+  if (event != EVENT_COMMIT) return 0;
+  int on = 0;
+  GetCtrlVal(pHandle, PANEL_TOGGBTN_Record, &on);
+  if (on)
+    startRecording();
+  else
+    stopRecording();
+  return 0;
+}
+
+ORVEX_CALLBACK(CC_BTNExportStrip) {
+  (void)panel, (void)control, (void)callbackData, (void)eventData1, (void)eventData2;
+  if (event != EVENT_COMMIT) return 0;
+  std::string path;
+  if (!chooseFile("ORVEXchart.csv", "*.csv", "Export strip chart", path)) {
+    ShowStatusText("Export cancelled - no file written!");
+    return 0;
+  }
+  const std::string csv = strip::HistoryCsv(StripHistory());
+  std::FILE* f = std::fopen(path.c_str(), "w");
+  bool ok = f && std::fwrite(csv.data(), 1, csv.size(), f) == csv.size();
+  if (f && std::fclose(f) != 0) ok = false;
+  status(ok ? "Strip chart saved to %s" : "Cannot write %s!", path);
+  return 0;
+}
+
+ORVEX_CALLBACK(CC_BTNSaveGraph) {
+  (void)panel, (void)control, (void)callbackData, (void)eventData1, (void)eventData2;
+  if (event != EVENT_COMMIT) return 0;
+  // The strip chart while the run loop shows it, the video graph otherwise.
+  int stripShown = 0;
+  GetCtrlAttribute(pHandle, PANEL_STRIPRaw, ATTR_VISIBLE, &stripShown);
+  const int graph = stripShown ? PANEL_STRIPRaw : PANEL_GRAPHVideo;
+  std::string path;
+  if (!chooseFile(stripShown ? "ORVEXchart.png" : "ORVEXvideo.png", "*.png;*.pdf", "Save graph",
+                  path)) {
+    ShowStatusText("Save cancelled - file not written!");
+    return 0;
+  }
+  status(SaveGraphImage(pHandle, graph, path.c_str()) == 0 ? "Graph saved to %s"
+                                                           : "Cannot write %s!", path);
+  return 0;
+}
