@@ -39,16 +39,7 @@ class RecordExport : public ToolFixture {
     ASSERT_EQ(startResult, 0);
     Click(pHandle, PANEL_BTNStatReset);
   }
-  // Runs the loop until the statistics have counted `replies` replies.
-  void runFor(int replies) {
-    LoopDriver driver([&] {
-      if (LiveStats().count() < replies) return false;
-      SimulateCtrlEvent(pHandle, PANEL_BTNStop, EVENT_LEFT_CLICK);
-      return true;
-    });
-    Click(pHandle, PANEL_BTNRun);
-    ASSERT_FALSE(driver.safetyStopUsed());
-  }
+  void runFor(int replies) { RunLoopUntilCounted(replies); }
   void record(int on) { Change(pHandle, PANEL_TOGGBTN_Record, on, EVENT_COMMIT); }
   TempDir dir;
 };

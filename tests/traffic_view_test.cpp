@@ -45,15 +45,7 @@ class TrafficView : public ToolFixture {
     ASSERT_EQ(startResult, 0);
     Click(pHandle, PANEL_BTNStatReset);
   }
-  void runFor(int replies) {
-    LoopDriver driver([&] {
-      if (LiveStats().count() < replies) return false;
-      SimulateCtrlEvent(pHandle, PANEL_BTNStop, EVENT_LEFT_CLICK);
-      return true;
-    });
-    Click(pHandle, PANEL_BTNRun);
-    ASSERT_FALSE(driver.safetyStopUsed());
-  }
+  void runFor(int replies) { RunLoopUntilCounted(replies); }
   void pause(int on) { Change(TrafficPanel(), TRAFFIC_TOGGBTN_TrafficPause, on, EVENT_COMMIT); }
 };
 

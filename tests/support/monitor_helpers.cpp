@@ -7,6 +7,8 @@
 
 #include "state/controls.h"
 #include "state/globals.h"
+#include "monitor/live_stats.h"
+#include "tests/support/tool_fixture.h"
 #include "platform/timing.h"
 #include "platform/ui.h"
 #include "core/scaling.h"
@@ -40,6 +42,16 @@ LoopDriver::LoopDriver(std::function<bool()> step, double limit) : d(new Impl) {
 
 LoopDriver::~LoopDriver() { delete d; }
 bool LoopDriver::safetyStopUsed() const { return d->safety; }
+
+void RunLoopUntilCounted(int replies) {
+  LoopDriver driver([&] {
+    if (LiveStats().count() < replies) return false;
+    SimulateCtrlEvent(pHandle, PANEL_BTNStop, EVENT_LEFT_CLICK);
+    return true;
+  });
+  Click(pHandle, PANEL_BTNRun);
+  ASSERT_FALSE(driver.safetyStopUsed());
+}
 
 int CountOrders(const std::vector<sim::ReceivedFrame>& frames, int order) {
   int n = 0;

@@ -21,6 +21,8 @@ class LoopDriver {
   Impl* d;
 };
 
+// Runs the run loop until its statistics have counted `replies` replies, then presses Stop.
+void RunLoopUntilCounted(int replies);
 // Requests of one order code among the frames the sensor received.
 int CountOrders(const std::vector<sim::ReceivedFrame>& frames, int order);
 // How many times PlotRAWGraphX8 has handed its history to the strip chart since the chart
