@@ -82,7 +82,7 @@ TEST_F(TrafficView, PauseHoldsTheViewAndGoingOnShowsWhatPassed) {
 
 TEST_F(TrafficView, KeepsOnlyTheNewestLines) {
   Click(pHandle, PANEL_BTNTraffic);
-  runFor(kTrafficLines);  // two lines a reply
+  runFor(kTrafficLines / 2 + 20);  // two lines a reply
   EXPECT_EQ(TrafficLinesKept(), kTrafficLines);
   const std::vector<std::string> lines = ShownLines();
   EXPECT_EQ(static_cast<int>(lines.size()), kTrafficLines);

@@ -48,7 +48,7 @@ void RunLoopUntilCounted(int replies) {
     if (LiveStats().count() < replies) return false;
     SimulateCtrlEvent(pHandle, PANEL_BTNStop, EVENT_LEFT_CLICK);
     return true;
-  });
+  }, 30.0);  // a safety stop only: sanitized builds on a loaded machine poll slowly
   Click(pHandle, PANEL_BTNRun);
   ASSERT_FALSE(driver.safetyStopUsed());
 }
