@@ -2,7 +2,7 @@
 # Installs the Debian 12 packages the tool and its tests need, when they are missing.
 set -euo pipefail
 packages=(build-essential cmake qt6-base-dev qt6-serialport-dev qt6-tools-dev libqt6opengl6-dev
-          libgl-dev libxkbcommon-dev libqcustomplot-dev libgtest-dev libbenchmark-dev
+          libgl-dev libxkbcommon-dev libqcustomplot-dev libgtest-dev libbenchmark-dev ccache
           xvfb xauth imagemagick)
 missing=()
 for p in "${packages[@]}"; do
