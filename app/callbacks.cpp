@@ -16,6 +16,7 @@
 #include "monitor/traffic_view.h"
 #include "monitor/run_loop.h"
 #include "monitor/video_view.h"
+#include "params/page_compare.h"
 #include "params/transfer.h"
 #include "tracking/auto_track.h"
 #include "tracking/stored_threshold.h"
@@ -52,6 +53,7 @@ const Binding kBindings[] = {
     {PANEL, PANEL_BTNExportStrip, CC_BTNExportStrip},
     {PANEL, PANEL_BTNSaveGraph, CC_BTNSaveGraph},
     {PANEL, PANEL_BTNTraffic, CC_BTNTraffic},
+    {PANEL, PANEL_BTNCompare, CC_BTNCompare, true},
     {TRAFFIC, TRAFFIC_TOGGBTN_TrafficPause, CC_TOGGBTN_TrafficPause},
     {TRAFFIC, TRAFFIC_BTNTrafficCopy, CC_BTNTrafficCopy},
     {PARA1, PARA1_NEDITTolerance, CC_NEDITTolerance},

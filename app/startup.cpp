@@ -18,6 +18,7 @@
 #include "monitor/record_export.h"
 #include "monitor/traffic_view.h"
 #include "monitor/video_view.h"
+#include "params/compare_view.h"
 #include "params/panel_binding.h"
 #include "params/transfer.h"
 #include "app/page_switch.h"
@@ -42,7 +43,8 @@ void installShortcuts() {
   } shortcuts[] = {{PANEL_BTNRun, "F5"},           {PANEL_BTNVideo, "F6"},
                    {PANEL_BTNStop, "Esc"},         {PANEL_BTNGet, "Ctrl+G"},
                    {PANEL_BTNSend, "Ctrl+S"},      {PANEL_TOGGBTN_Para1, "Ctrl+1"},
-                   {PANEL_TOGGBTN_Para2, "Ctrl+2"}, {PANEL_TOGGBTN_Calib, "Ctrl+3"}};
+                   {PANEL_TOGGBTN_Para2, "Ctrl+2"}, {PANEL_TOGGBTN_Calib, "Ctrl+3"},
+                   {PANEL_BTNCompare, "Ctrl+D"}};
   for (const auto& s : shortcuts) SetCtrlShortcut(pHandle, s.control, s.keys);
 }
 
@@ -166,6 +168,10 @@ int StartTool(const StartOptions& options) {
   const int traffic = load(0, TRAFFIC);
   if (traffic < 0) return -1;
   StartTrafficView(traffic);
+  if (!CreateCompareWindow()) {
+    reportStartFailure("The compare window cannot be made.");
+    return -1;
+  }
   SetProgramIcon((std::string(proj_dir) + "/" + kIconFile).c_str());  // a missing icon is no failure
   InstallCallbacks();
   installShortcuts();
@@ -210,6 +216,7 @@ int EndTool() {
   const int traffic = TrafficPanel();
   StopTrafficView();
   DiscardPanel(traffic);
+  DiscardCompareWindow();
   StopLiveStats();
   CloseCom(com);
   DiscardPanel(pPara1);

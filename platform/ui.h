@@ -48,6 +48,9 @@ int InitCVIRTEEx(int argc, char** argv);
 void EndUserInterface();
 // Loads panel `resource` of the layout file; parent 0 for a top-level panel. Negative on failure.
 int LoadPanel(int parentPanel, const char* layoutFile, int resource);
+// An empty panel made in code: a window of its own (parent 0) titled `title`, or a hidden
+// child of `parentPanel`; sizes in pixels. Its controls come from NewCtrl. Negative on failure.
+int NewPanel(int parentPanel, const char* title, int top, int left, int height, int width);
 // The icon of every window of the program, from an image file; negative when it cannot be read.
 int SetProgramIcon(const char* file);
 // Why the last LoadPanel failed ("the layout file /x/y.uir lacks the control BTNRun"); empty
@@ -105,6 +108,8 @@ enum CtrlAttr {
   ATTR_SCROLL_MODE,         // int, strip chart: 1 = continuous, newest at the right
   ATTR_MIN_VALUE,           // int, numeric: the smallest value it takes
   ATTR_MAX_VALUE,           // int, numeric: the largest value it takes
+  ATTR_CTRL_WIDTH,          // int pixels
+  ATTR_CTRL_HEIGHT,         // int pixels
 };
 int SetCtrlAttribute(int panel, int control, int attribute, int value);
 int SetCtrlAttribute(int panel, int control, int attribute, const char* text);
@@ -115,7 +120,10 @@ int GetCtrlAttribute(int panel, int control, int attribute, int* value);
 // to the button's tooltip.
 int SetCtrlShortcut(int panel, int control, const char* keys);
 
-// A new text message on a panel; returns its id (negative on failure).
+// A new control on a panel at its natural size (ATTR_CTRL_WIDTH and ATTR_CTRL_HEIGHT resize
+// it): a text message (CTRL_TEXT_MSG) showing `label`, a read-only text box (CTRL_TEXT_BOX,
+// fixed-width font, no wrapping) or a button (CTRL_COMMAND) labelled `label`. Returns its
+// id, negative for an unknown panel or another kind.
 int NewCtrl(int panel, int kind, const char* label, int top, int left);
 // Shows an image file in a picture control; negative when the file cannot be read.
 int DisplayImageFile(int panel, int control, const char* file);

@@ -295,6 +295,8 @@ int SetCtrlAttribute(int p, int id, int attribute, int value) {
     case ATTR_VISIBLE: w->setVisible(value != 0); break;
     case ATTR_CTRL_LEFT: w->move(value, w->y()); break;
     case ATTR_CTRL_TOP: w->move(w->x(), value); break;
+    case ATTR_CTRL_WIDTH: w->resize(value, w->height()); break;
+    case ATTR_CTRL_HEIGHT: w->resize(w->width(), value); break;
     case ATTR_FRAME_COLOR:
       w->setStyleSheet(QStringLiteral("background-color:%1;border:none;").arg(colorName(value)));
       break;
@@ -373,18 +375,43 @@ int GetCtrlAttribute(int p, int id, int attribute, int* value) {
   return 0;
 }
 
-int NewCtrl(int p, int /*kind*/, const char* label, int top, int left) {
+int NewCtrl(int p, int kind, const char* label, int top, int left) {
   Panel* pn = panel(p);
   if (!pn) return -1;
-  auto* lb = new QLabel(QString::fromUtf8(label), pn->widget);
-  lb->setProperty("autoSize", true);
-  lb->move(left, top);
-  lb->show();
+  const QString text = QString::fromUtf8(label ? label : "");
+  QWidget* w = nullptr;
+  switch (kind) {
+    case CTRL_TEXT_MSG: {
+      auto* lb = new QLabel(text, pn->widget);
+      lb->setProperty("autoSize", true);
+      lb->setTextFormat(Qt::PlainText);
+      w = lb;
+      break;
+    }
+    case CTRL_TEXT_BOX: {
+      auto* box = new QPlainTextEdit(pn->widget);
+      box->setReadOnly(true);
+      box->setLineWrapMode(QPlainTextEdit::NoWrap);
+      QFont mono(QStringLiteral("Monospace"), 9);
+      mono.setStyleHint(QFont::TypeWriter);
+      box->setFont(mono);
+      w = box;
+      break;
+    }
+    case CTRL_COMMAND:
+      w = new QPushButton(text, pn->widget);
+      break;
+    default:
+      return -1;
+  }
+  w->move(left, top);
+  w->show();
   const int id = g_nextDynamicId++;
   Ctrl c;
-  c.widget = lb;
-  c.kind = CTRL_TEXT_MSG;
+  c.widget = w;
+  c.kind = static_cast<CtrlKind>(kind);
   pn->ctrls[id] = c;
+  connectEvents(p, id, pn->ctrls[id]);
   return id;
 }
 

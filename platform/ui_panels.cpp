@@ -248,6 +248,30 @@ int LoadPanel(int parentPanel, const char* layoutFile, int resource) {
   return handle;
 }
 
+int NewPanel(int parentPanel, const char* title, int top, int left, int height, int width) {
+  QWidget* parentWidget = nullptr;
+  if (parentPanel != 0) {
+    Panel* pp = panel(parentPanel);
+    if (!pp) return -1;
+    parentWidget = pp->widget;
+  }
+  auto* w = new QWidget(parentWidget);
+  w->setGeometry(left, top, width, height);
+  const int handle = g_nextPanel++;
+  if (parentWidget) {
+    w->hide();
+  } else {
+    w->setWindowTitle(QString::fromUtf8(title ? title : ""));
+    w->installEventFilter(new CloseFilter(handle, w));
+  }
+  w->setAttribute(Qt::WA_DeleteOnClose, false);
+  Panel p;
+  p.parent = parentPanel;
+  p.widget = w;
+  panels()[handle] = p;
+  return handle;
+}
+
 int DisplayPanel(int handle) {
   Panel* p = panel(handle);
   if (!p) return -1;

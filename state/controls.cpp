@@ -50,6 +50,7 @@ const CtrlDef kControls[] = {
     C(PANEL, BTNExportStrip, CTRL_COMMAND),
     C(PANEL, BTNSaveGraph, CTRL_COMMAND),
     C(PANEL, BTNTraffic, CTRL_COMMAND),
+    C(PANEL, BTNCompare, CTRL_COMMAND),
     C(PARA1, RINGMode, CTRL_RING),
     C(PARA1, RINGAnalogMode, CTRL_RING),
     C(PARA1, NEDITTolerance, CTRL_NUMERIC),

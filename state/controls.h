@@ -57,6 +57,7 @@ enum ControlId {
   PANEL_BTNExportStrip,
   PANEL_BTNSaveGraph,
   PANEL_BTNTraffic,
+  PANEL_BTNCompare,
   // Para1 page.
   PARA1_RINGMode = 100,
   PARA1_RINGAnalogMode,
