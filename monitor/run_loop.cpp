@@ -119,6 +119,9 @@ void PushRUN() {
     }
     PumpEvents();
   }
+  // A stop leaves the last request on the line. Its reply (or its timeout) is awaited and not
+  // drawn, so that the next request never reaches a sensor that is still answering this one.
+  while (request.inFlight) PumpEvents();
 
   rx_flag = 0;
   graph_flag = 0;

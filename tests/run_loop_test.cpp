@@ -122,11 +122,13 @@ TEST_F(RunLoop, StopWhileAReplyIsPendingEndsWithoutDrawingIt) {
   EXPECT_EQ(StripDraws(), drawsAtStop);
   // The first request, then one for every reply drawn (it leaves before the drawing).
   const int requests = 1 + drawsAtStop - drawsBefore;
-  ASSERT_TRUE(PumpUntil([&] { return CountOrders(sensor->receivedFrames(), 8) >= requests; }, 2.0));
-  // The late reply comes after the loop: nobody takes it, nobody draws it.
-  ASSERT_TRUE(PumpUntil([&] { return BytesPassedOver() >= passedOver + 36; }, 2.0));
+  EXPECT_EQ(CountOrders(sensor->receivedFrames(), 8), requests) << "no request after Stop";
+  // The loop ended only after the sensor had answered its last request: the line is free, the
+  // late reply was taken by the loop (not passed over as noise) and nobody drew it.
+  EXPECT_EQ(OrderInFlight(), 0);
+  EXPECT_EQ(CountOrders(FramesSentSoFar(*sensor), 8), requests);
+  EXPECT_EQ(BytesPassedOver(), passedOver);
   EXPECT_EQ(StripDraws(), drawsAtStop);
-  EXPECT_EQ(CountOrders(FramesSentSoFar(*sensor), 8), requests) << "no request after Stop";
 }
 
 // Stop pressed while the first single request still waits must not be lost: the loop used
