@@ -30,10 +30,6 @@
 
 namespace {
 
-// Pages sit in the main panel below the header and the command row.
-constexpr int kPageLeft = 8;
-constexpr int kPageTop = 105;
-
 // Keys for the commands an engineer repeats all day.
 void installShortcuts() {
   const struct {
@@ -192,10 +188,6 @@ int StartTool(const StartOptions& options) {
   // machine's ports.
   StartPortWatch();
 
-  for (int page : {pPara1, pPara2, pCalib}) {
-    SetPanelAttribute(page, ATTR_LEFT, kPageLeft);
-    SetPanelAttribute(page, ATTR_TOP, kPageTop);
-  }
   RestorePanelGeometry(pHandle, LoadSetting(kGeometryKey));
   DisplayPanel(pHandle);
   ShowPage(std::atoi(LoadSetting(kPageKey, "1").c_str()));

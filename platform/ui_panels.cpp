@@ -234,7 +234,7 @@ int LoadPanel(int parentPanel, const char* layoutFile, int resource) {
       plot->yAxis->grid()->setVisible(false);
     }
   }
-  found->setParent(parentWidget);
+  if (!parentWidget || !placeInPageArea(parentWidget, found)) found->setParent(parentWidget);
   if (parentWidget) {
     found->hide();
   } else {
@@ -251,6 +251,7 @@ int LoadPanel(int parentPanel, const char* layoutFile, int resource) {
 int DisplayPanel(int handle) {
   Panel* p = panel(handle);
   if (!p) return -1;
+  if (p->parent == 0) fitToScreen(p->widget);
   p->widget->show();
   if (p->parent != 0) p->widget->raise();  // a page goes on top of its sibling pages
   return 0;

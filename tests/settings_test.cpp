@@ -44,8 +44,8 @@ TEST_F(Settings, PortPageAndGeometryComeBackAtTheNextStart) {
   InsertListItem(pHandle, PANEL_DropDCom, -1, "COM2", 2);
   Change(pHandle, PANEL_DropDCom, 2, EVENT_COMMIT);
   Click(pHandle, PANEL_TOGGBTN_Para2);
-  SetPanelAttribute(pHandle, ATTR_WIDTH, 700);
-  SetPanelAttribute(pHandle, ATTR_HEIGHT, 500);
+  SetPanelAttribute(pHandle, ATTR_WIDTH, 1200);
+  SetPanelAttribute(pHandle, ATTR_HEIGHT, 800);
 
   // The remembered device is found wherever the list now puts it.
   restart({"/dev/orvex-first", sensor->slavePath(), other});
@@ -54,8 +54,8 @@ TEST_F(Settings, PortPageAndGeometryComeBackAtTheNextStart) {
   EXPECT_FALSE(PanelVisible(pPara1));
   EXPECT_EQ(CtrlValue<int>(pHandle, PANEL_TOGGBTN_Para2), 1);
   EXPECT_EQ(CtrlValue<int>(pHandle, PANEL_TOGGBTN_Para1), 0);
-  EXPECT_EQ(panelAttribute(ATTR_WIDTH), 700);
-  EXPECT_EQ(panelAttribute(ATTR_HEIGHT), 500);
+  EXPECT_EQ(panelAttribute(ATTR_WIDTH), 1200);
+  EXPECT_EQ(panelAttribute(ATTR_HEIGHT), 800);
 }
 
 TEST_F(Settings, AGivenPortOrAVanishedOneStartsOnPortOne) {
