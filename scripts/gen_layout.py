@@ -1,5 +1,7 @@
 # Generates app/ORVEXDizuzO300.uir, the layout file (a Qt Designer form):
 #   python3 scripts/gen_layout.py
+# Every button has a mnemonic (&), one letter per window: the main panel together with each
+# page, and the traffic view on its own.
 # Edit the panels here, not in the generated file; after merging changes to this script, run it
 # again rather than merging the generated file.
 # The main panel and the traffic view are built from layouts, so graphs and value groups grow
@@ -148,8 +150,8 @@ commands = hbox("LAYCommands", [
     label("LBLPort", "Port", 408, 73, 30, 20),
     minsize(combo("DropDCom", 440, 69, 160, 28, [], tip="Serial port of the sensor; choosing one sets the line up again"), 200, 0),
     target,
-    minsize(button("BTNGet", "Get", 820, 68, 88, 30, tip="Read both parameter pages from the target"), 88, 30),
-    minsize(button("BTNSend", "Send", 914, 68, 88, 30, tip="Write both parameter pages to the target"), 88, 30)])
+    minsize(button("BTNGet", "&Get", 820, 68, 88, 30, tip="Read both parameter pages from the target"), 88, 30),
+    minsize(button("BTNSend", "&Send", 914, 68, 88, 30, tip="Write both parameter pages to the target"), 88, 30)])
 # The pages are loaded into this area, one on top of the other; the area is as large as the
 # largest page.
 PAGE_W, PAGE_H = 380, 404
@@ -157,15 +159,15 @@ pages = box("QWidget", "PAGEHost", size_prop("minimumSize", PAGE_W, PAGE_H),
             '<property name="pageHost" stdset="0"><bool>true</bool></property>',
             lay=grid("LAYPages", []))
 toggles = hbox("LAYPageToggles", [
-    button("TOGGBTN_Para1", "Para 1", 8, 578, 122, 30, True, True),
-    button("TOGGBTN_Para2", "Para 2", 133, 578, 122, 30, True, False),
-    button("TOGGBTN_Calib", "Calibration", 258, 578, 122, 30, True, False)])
+    button("TOGGBTN_Para1", "Para &1", 8, 578, 122, 30, True, True),
+    button("TOGGBTN_Para2", "Para &2", 133, 578, 122, 30, True, False),
+    button("TOGGBTN_Calib", "&Calibration", 258, 578, 122, 30, True, False)])
 big = "font-weight:bold;font-size:11pt;"
 loops = hbox("LAYLoops", [minsize(x, 0, 44) for x in (
-    button("BTNRun", "Run", 8, 620, 90, 44, tip="Live measured values, bar graph and strip chart", style=big),
-    button("BTNVideo", "Video", 102, 620, 90, 44, tip="Live CCD video signal with its threshold", style=big),
-    button("BTNStop", "Stop", 196, 620, 90, 44, tip="Stop the running loop", style=big + "color:#b00000;"),
-    button("ButtonTeach", "Teach", 290, 620, 90, 44, tip="Teach the current value as the new set point"))])
+    button("BTNRun", "&Run", 8, 620, 90, 44, tip="Live measured values, bar graph and strip chart", style=big),
+    button("BTNVideo", "&Video", 102, 620, 90, 44, tip="Live CCD video signal with its threshold", style=big),
+    button("BTNStop", "St&op", 196, 620, 90, 44, tip="Stop the running loop", style=big + "color:#b00000;"),
+    button("ButtonTeach", "&Teach", 290, 620, 90, 44, tip="Teach the current value as the new set point"))])
 left = vbox("LAYLeft", [pages, toggles, loops, stretch("SPCLeft", vertical=True)])
 # Video graph and strip chart share one place: one of them is shown at a time.
 graphs = grid("LAYGraphs", [
@@ -205,12 +207,12 @@ stats = pairs("LAYStats", [
      (label("LBLStatStdDev", "Std dev", 156, 54, 46), widens(dspin("NUMStatStdDev", 202, 52, 64, 24, 0, 65535, 0, 3, True, tip="Sample standard deviation"), 64)),
      (label("LBLStatCp", "Cp", 276, 54, 40), widens(dspin("NUMStatCp", 316, 52, 70, 24, -1e9, 1e9, 0, 3, True, tip="Capability against set point +/- tolerance"), 70)),
      (label("LBLStatCpk", "Cpk", 396, 54, 60), widens(dspin("NUMStatCpk", 456, 52, 70, 24, -1e9, 1e9, 0, 3, True, tip="Capability of the mean against the nearer limit"), 70))]])
-stats = add_cell(stats, policy(minsize(button("BTNStatReset", "Reset", 536, 20, 64, 56, tip="Start the statistics again"), 64, 0), "Fixed", "Expanding"), 0, 8, 2, 1)
+stats = add_cell(stats, policy(minsize(button("BTNStatReset", "R&eset", 536, 20, 64, 56, tip="Start the statistics again"), 64, 0), "Fixed", "Expanding"), 0, 8, 2, 1)
 record = grid("LAYRecord", [
-    (button("TOGGBTN_Record", "Record", 10, 20, 110, 28, True, False, tip="Write every live reply of the run loop to a CSV file"), 0, 0),
-    (button("BTNExportStrip", "Export chart CSV", 126, 20, 124, 28, tip="Save the strip chart history as CSV"), 0, 1),
-    (button("BTNSaveGraph", "Save graph", 256, 20, 118, 28, tip="Save the graph on show as PNG or PDF"), 0, 2),
-    (button("BTNTraffic", "Traffic view", 10, 54, 110, 28, tip="The last frames on the line, to pause and copy"), 1, 0)], margin=8)
+    (button("TOGGBTN_Record", "Recor&d", 10, 20, 110, 28, True, False, tip="Write every live reply of the run loop to a CSV file"), 0, 0),
+    (button("BTNExportStrip", "E&xport chart CSV", 126, 20, 124, 28, tip="Save the strip chart history as CSV"), 0, 1),
+    (button("BTNSaveGraph", "Save gr&aph", 256, 20, 118, 28, tip="Save the graph on show as PNG or PDF"), 0, 2),
+    (button("BTNTraffic", "Traffic vie&w", 10, 54, 110, 28, tip="The last frames on the line, to pause and copy"), 1, 0)], margin=8)
 tools = hbox("LAYTools", [lgroup("GRPStats", "Statistics of the measured value", stats),
                           lgroup("GRPRecord", "Recording and export", record)], stretch="1,0")
 content = box("QWidget", "SCROLLMainContent", lay=grid("LAYMain", [
@@ -226,8 +228,8 @@ t = vbox("LAYTraffic", [
       prop("maximumBlockCount","number",400), prop("lineWrapMode","enum","QPlainTextEdit::NoWrap"),
       '<property name="font"><font><family>Monospace</family><pointsize>9</pointsize></font></property>'), 300, 120),
     hbox("LAYTrafficButtons", [
-        button("TOGGBTN_TrafficPause", "Pause", 6, 384, 110, 28, True, False, tip="Hold the view; frames are still kept"),
-        button("BTNTrafficCopy", "Copy", 122, 384, 110, 28, tip="Copy the frames shown to the clipboard"),
+        button("TOGGBTN_TrafficPause", "&Pause", 6, 384, 110, 28, True, False, tip="Hold the view; frames are still kept"),
+        button("BTNTrafficCopy", "&Copy", 122, 384, 110, 28, tip="Copy the frames shown to the clipboard"),
         stretch("SPCTraffic")])], margin=6)
 traffic = panel("TRAFFIC", 5, 760, 418, "Traffic", t)
 main = panel("PANEL", 2, MAIN_W, MAIN_H, "ORVEX-Zevor", m)
@@ -261,33 +263,33 @@ g += label("SLIDEVideoThreshold_value", "50", 306, 62, 50)
 g += label("LBLGain", "CCD signal", 12, 96, 130) + check("BINSWGain", "HI-CCD-GAIN", 150, 96, 200, 20, True, on="HI-CCD-GAIN", off="LO-CCD-GAIN")
 g += label("LBLSource", "Threshold source", 12, 126, 130) + check("BINSWThresholdSource", "Threshold line", 150, 126, 200, 20, False, on="Stored curve", off="Threshold line")
 p2 += group("GRPVideo", "Laser and video", 6, 6, 366, 156, g)
-g = button("CBTNAutoPower", "Auto power", 12, 26, 165, 30, tip="Let the sensor adjust its laser power")
-g += button("CBTNAutoTrackThreshold", "Auto-track threshold", 188, 26, 165, 30, tip="Let the sensor track its threshold curve")
-g += button("BTNExitAutoTrack", "Stop auto-tracking", 12, 62, 341, 30)
+g = button("CBTNAutoPower", "Auto &power", 12, 26, 165, 30, tip="Let the sensor adjust its laser power")
+g += button("CBTNAutoTrackThreshold", "Auto-trac&k threshold", 188, 26, 165, 30, tip="Let the sensor track its threshold curve")
+g += button("BTNExitAutoTrack", "Stop auto-track&ing", 12, 62, 341, 30)
 p2 += group("GRPTrack", "Sensor procedures", 6, 168, 366, 102, g)
-g = button("CBTNSaveThreshold", "Store threshold curve", 12, 26, 165, 30, tip="Store the current threshold curve in the sensor")
-g += button("CBTNGetThreshold", "Get stored curve", 188, 26, 165, 30, tip="Read the threshold curve stored in the sensor")
+g = button("CBTNSaveThreshold", "Store thresho&ld curve", 12, 26, 165, 30, tip="Store the current threshold curve in the sensor")
+g += button("CBTNGetThreshold", "Get stored c&urve", 188, 26, 165, 30, tip="Read the threshold curve stored in the sensor")
 p2 += group("GRPStored", "Stored threshold", 6, 276, 366, 68, g)
 para2 = panel("PARA2", 4, 380, 470, "Para2", p2, minimum=(PAGE_W, PAGE_H))
 
 # ---- Calib ----
 c = ""
 g = check("CheckStep1", "Step 1: object 1", 12, 26, 160, 20) + label("LBLObj1", "Size / µm", 180, 26, 70) + spin("NUMObject1Micron", 250, 22, 100, 26, 0, 65535, 1000)
-g += label("LBLMv1", "Measured", 30, 58, 70) + spin("NUMMvalueStep1", 100, 54, 70, 26, 0, 65535, 0, True) + button("ButtonAcceptObject1", "Accept object 1", 180, 54, 170, 28, enabled=False)
+g += label("LBLMv1", "Measured", 30, 58, 70) + spin("NUMMvalueStep1", 100, 54, 70, 26, 0, 65535, 0, True) + button("ButtonAcceptObject1", "Accept o&bject 1", 180, 54, 170, 28, enabled=False)
 p = group("GRPStep1", "Reference object 1", 6, 6, 366, 92, g)
 g = check("CheckStep2", "Step 2: object 2", 12, 26, 160, 20) + label("LBLObj2", "Size / µm", 180, 26, 70) + spin("NUMObject2Micron", 250, 22, 100, 26, 0, 65535, 5000)
-g += label("LBLMv2", "Measured", 30, 58, 70) + spin("NUMMvalueStep2", 100, 54, 70, 26, 0, 65535, 0, True) + button("ButtonAcceptObject2", "Accept object 2", 180, 54, 170, 28, enabled=False)
+g += label("LBLMv2", "Measured", 30, 58, 70) + spin("NUMMvalueStep2", 100, 54, 70, 26, 0, 65535, 0, True) + button("ButtonAcceptObject2", "Acce&pt object 2", 180, 54, 170, 28, enabled=False)
 p += group("GRPStep2", "Reference object 2", 6, 104, 366, 92, g)
-g = button("ButtonDoFit", "Fit", 12, 24, 80, 28, enabled=False)
+g = button("ButtonDoFit", "&Fit", 12, 24, 80, 28, enabled=False)
 g += label("LBLFitS", "Slope", 100, 28, 40) + dspin("NUMFitSlope", 140, 24, 90, 26, -1e9, 1e9, 0, 6, True)
 g += label("LBLFitO", "Offset", 236, 28, 40) + dspin("NUMFitOffset", 276, 24, 80, 26, -1e9, 1e9, 0, 3, True)
-g += button("ButtonSaveCalValues", "Store in sensor", 12, 58, 344, 28, enabled=False)
+g += button("ButtonSaveCalValues", "Store &in sensor", 12, 58, 344, 28, enabled=False)
 p += group("GRPFit", "Fit", 6, 202, 366, 94, g)
 g = label("LBLSlope", "Slope", 12, 28, 50) + dspin("NUMSlope", 60, 24, 110, 26, 0, 128, 1, 4, tip="Slope in use (µm per unit)")
 g += label("LBLOffset", "Offset", 186, 28, 50) + dspin("NUMOffset", 236, 24, 120, 26, -40000, 40000, 0, 1, tip="Offset in use (µm)")
 p += group("GRPInUse", "Calibration in use", 6, 302, 366, 62, g)
-p += button("ButtonReset", "Reset max/min", 6, 372, 178, 30, tip="Reset the held extremes of the analog output")
-p += button("ButtonDiscardCalibration", "Discard calibration", 194, 372, 178, 30, tip="Leave calibration mode without storing")
+p += button("ButtonReset", "Reset &max/min", 6, 372, 178, 30, tip="Reset the held extremes of the analog output")
+p += button("ButtonDiscardCalibration", "Discard ca&libration", 194, 372, 178, 30, tip="Leave calibration mode without storing")
 calib = panel("CALIB", 1, 380, 470, "Calib", p, minimum=(PAGE_W, PAGE_H))
 
 doc = f'''<?xml version="1.0" encoding="UTF-8"?>
