@@ -140,7 +140,7 @@ header = w("QFrame", "DECOHeader", 0, 0, 1010, 62, prop("styleSheet","string","b
            children=w("QLabel", "PICTLogo", 300, 10, 140, 22, prop("text","string","")))
 status = w("QLabel", "TXTStatus", 8, 68, 392, 30, prop("text","string","InitVars"),
        prop("frameShape","enum","QFrame::StyledPanel"), prop("frameShadow","enum","QFrame::Sunken"),
-       prop("styleSheet","string","background:#fffff0;padding-left:4px;font-weight:bold;"),
+       prop("styleSheet","string","background:palette(base);color:palette(text);padding-left:4px;font-weight:bold;"),
        prop("toolTip","string","Status of the last operation"))
 target = lgroup("GRPTarget", "Target", hbox("LAYTarget", [
     radio("RBTRam", "RAM", 8, 16, 56, 18, True), radio("RBTEeprom", "EEPROM", 64, 16, 74, 18),
@@ -166,7 +166,9 @@ big = "font-weight:bold;font-size:11pt;"
 loops = hbox("LAYLoops", [minsize(x, 0, 44) for x in (
     button("BTNRun", "&Run", 8, 620, 90, 44, tip="Live measured values, bar graph and strip chart", style=big),
     button("BTNVideo", "&Video", 102, 620, 90, 44, tip="Live CCD video signal with its threshold", style=big),
-    button("BTNStop", "St&op", 196, 620, 90, 44, tip="Stop the running loop", style=big + "color:#b00000;"),
+    # Red text, in a red the platform picks to stand out from the palette's button colour.
+    with_props(button("BTNStop", "St&op", 196, 620, 90, 44, tip="Stop the running loop", style=big),
+               '<property name="alertText" stdset="0"><bool>true</bool></property>'),
     button("ButtonTeach", "&Teach", 290, 620, 90, 44, tip="Teach the current value as the new set point"))])
 left = vbox("LAYLeft", [pages, toggles, loops, stretch("SPCLeft", vertical=True)])
 # Video graph and strip chart share one place: one of them is shown at a time.
