@@ -21,6 +21,7 @@
 #include "params/panel_binding.h"
 #include "params/transfer.h"
 #include "app/page_switch.h"
+#include "app/port_memory.h"
 #include "app/port_watch.h"
 #include "platform/serial.h"
 #include "platform/settings.h"
@@ -178,11 +179,8 @@ int StartTool(const StartOptions& options) {
   SetComPortList(ports);
   ResetLink();
   InitVars();
-  if (options.rememberedPort) {
-    const std::string last = LoadSetting(kPortKey);
-    for (size_t i = 0; i < ports.size(); ++i)
-      if (!last.empty() && ports[i] == last) com = static_cast<int>(i + 1);
-  }
+  if (options.rememberedPort)
+    if (const int last = RememberedPort(ports)) com = last;
   InitRS232(com);
   // The start-up conversation ran on the ports given; from now on the selector follows the
   // machine's ports.
