@@ -10,6 +10,7 @@
 #include "link/port_setup.h"
 #include "params/transfer.h"
 #include "app/page_switch.h"
+#include "app/port_memory.h"
 #include "platform/serial.h"
 #include "platform/settings.h"
 #include "platform/ui.h"
@@ -73,7 +74,7 @@ ORVEX_CALLBACK(CC_DropDCom) {
   GetCtrlVal(pHandle, PANEL_DropDCom, &com);
   ShowText("Init COM-Port ...");
   const std::vector<std::string> devices = ComPortList();
-  if (com >= 1 && com <= static_cast<int>(devices.size())) StoreSetting(kPortKey, devices[com - 1]);
+  if (com >= 1 && com <= static_cast<int>(devices.size())) RememberPort(devices[com - 1]);
   InitRS232(com);
   return 0;
 }

@@ -22,6 +22,7 @@
 #include "params/panel_binding.h"
 #include "params/transfer.h"
 #include "app/page_switch.h"
+#include "app/port_memory.h"
 #include "app/port_watch.h"
 #include "platform/serial.h"
 #include "platform/settings.h"
@@ -30,10 +31,6 @@
 #include "platform/ui.h"
 
 namespace {
-
-// Pages sit in the main panel below the header and the command row.
-constexpr int kPageLeft = 8;
-constexpr int kPageTop = 105;
 
 // Keys for the commands an engineer repeats all day.
 void installShortcuts() {
@@ -188,20 +185,13 @@ int StartTool(const StartOptions& options) {
   SetComPortList(ports);
   ResetLink();
   InitVars();
-  if (options.rememberedPort) {
-    const std::string last = LoadSetting(kPortKey);
-    for (size_t i = 0; i < ports.size(); ++i)
-      if (!last.empty() && ports[i] == last) com = static_cast<int>(i + 1);
-  }
+  if (options.rememberedPort)
+    if (const int last = RememberedPort(ports)) com = last;
   InitRS232(com);
   // The start-up conversation ran on the ports given; from now on the selector follows the
   // machine's ports.
   StartPortWatch();
 
-  for (int page : {pPara1, pPara2, pCalib}) {
-    SetPanelAttribute(page, ATTR_LEFT, kPageLeft);
-    SetPanelAttribute(page, ATTR_TOP, kPageTop);
-  }
   RestorePanelGeometry(pHandle, LoadSetting(kGeometryKey));
   DisplayPanel(pHandle);
   ShowPage(std::atoi(LoadSetting(kPageKey, "1").c_str()));

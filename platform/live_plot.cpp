@@ -29,15 +29,45 @@ LivePlot::LivePlot(QWidget* parent) : QCustomPlot(parent) {
     axis->setSubTickLengthIn(0);
     axis->setSubTickLengthOut(2);
   }
-  // The background brush is opaque white: every pixel is painted by the plot, nothing behind
-  // it needs painting first.
-  setBackground(QBrush(Qt::white));
+  // The background brush is opaque: every pixel is painted by the plot, nothing behind it
+  // needs painting first.
+  followPalette();
   setAttribute(Qt::WA_OpaquePaintEvent);
 
   m_pacer.setSingleShot(true);
   m_pacer.setTimerType(Qt::PreciseTimer);  // the frame boundaries of all views coincide
   connect(&m_pacer, &QTimer::timeout, this, &LivePlot::redraw);
   connect(this, &QCustomPlot::afterReplot, this, [this] { m_replotQueued = false; });
+}
+
+void LivePlot::followPalette() {
+  const QPalette& p = palette();
+  const QColor text = p.color(QPalette::Text);
+  const QColor base = p.color(QPalette::Base);
+  setBackground(QBrush(base));
+  // The grid between the background and the text, so it stays faint on light and dark.
+  const QColor grid((text.red() + 3 * base.red()) / 4, (text.green() + 3 * base.green()) / 4,
+                (text.blue() + 3 * base.blue()) / 4);
+  for (QCPAxis* axis : {xAxis, yAxis, xAxis2, yAxis2}) {
+    axis->setBasePen(QPen(text));
+    axis->setTickPen(QPen(text));
+    axis->setSubTickPen(QPen(text));
+    axis->setTickLabelColor(text);
+    axis->setLabelColor(text);
+    axis->grid()->setPen(QPen(grid, 1, Qt::DotLine));
+  }
+  legend->setBrush(QBrush(base));
+  legend->setBorderPen(QPen(text));
+  legend->setTextColor(text);
+  for (int i = 0; i < legend->itemCount(); ++i) legend->item(i)->setTextColor(text);
+}
+
+void LivePlot::changeEvent(QEvent* e) {
+  QCustomPlot::changeEvent(e);
+  if (e->type() == QEvent::PaletteChange) {
+    followPalette();
+    axesChanged();
+  }
 }
 
 void LivePlot::dataChanged() { schedule(); }

@@ -25,7 +25,12 @@ class LivePlot : public QCustomPlot {
   // asked for has not run).
   bool redrawPending() const { return m_pacer.isActive() || m_replotQueued; }
 
+ protected:
+  void changeEvent(QEvent* e) override;
+
  private:
+  // Background, axes, grid and legend in the colours of the widget's palette.
+  void followPalette();
   void schedule();
   void redraw();
 

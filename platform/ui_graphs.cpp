@@ -161,7 +161,10 @@ int SetGraphCursor(int p, int id, int cursor, double x, double y) {
     line = new QCPItemStraightLine(plot);
     line->setLayer(QStringLiteral("main"));
     // Cursor 1 marks the measured value, cursors 2 and 3 the edge window.
-    QPen pen(cursor == 1 ? QColor(Qt::red) : QColor(0x00, 0x40, 0xC0));
+    // Blue that stands out from the plot's background, light or dark.
+    const bool dark = plot->palette().color(QPalette::Base).lightness() < 128;
+    const QColor blue = dark ? QColor(0x60, 0xA0, 0xFF) : QColor(0x00, 0x40, 0xC0);
+    QPen pen(cursor == 1 ? QColor(Qt::red) : blue);
     pen.setWidth(cursor == 1 ? 2 : 1);
     if (cursor != 1) pen.setStyle(Qt::DashLine);
     line->setPen(pen);

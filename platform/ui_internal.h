@@ -38,6 +38,14 @@ void raiseClose(int panelHandle);
 void connectEvents(int panelHandle, int control, Ctrl& c);
 // Refreshes the text of a binary switch from its state and its on/off texts.
 void refreshSwitchText(QWidget* w);
+// Puts a page into the page area of its parent panel, if the parent has one ("pageHost"), with
+// its controls in the tab order where the area sits; false when there is no such area.
+bool placeInPageArea(QWidget* parent, QWidget* page);
+// What a laid-out panel needs to show all its controls without scrolling.
+QSize neededSize(QWidget* window);
+// Gives a laid-out window its least size (what it needs, at most the screen) and keeps it on
+// the screen.
+void fitToScreen(QWidget* window);
 // Forgets the graph state kept for a plot widget.
 void forgetGraph(QCustomPlot* plot);
 

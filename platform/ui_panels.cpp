@@ -5,6 +5,7 @@
 #include <QCloseEvent>
 #include <QFile>
 #include <QIcon>
+#include <QPalette>
 #include <QPixmap>
 #include <QLabel>
 #include <QPointer>
@@ -70,6 +71,12 @@ class CloseFilter : public QObject {
  private:
   int m_handle;
 };
+
+// Red text that stands out from the button's colour under a light or a dark palette.
+void showAlertText(QWidget* w) {
+  const bool dark = w->palette().color(QPalette::Button).lightness() < 128;
+  w->setStyleSheet(w->styleSheet() + (dark ? "color:#ff7070;" : "color:#b00000;"));
+}
 
 bool kindMatches(QWidget* w, CtrlKind kind) {
   switch (kind) {
@@ -139,6 +146,8 @@ int InitCVIRTEEx(int argc, char** argv) {
   if (!QApplication::instance()) {
     static int s_argc = argc;
     g_app = std::make_unique<QApplication>(s_argc, argv);
+    // A dark palette on request, to check and show the window under one.
+    if (qEnvironmentVariable("ORVEX_PALETTE") == QLatin1String("dark")) UseDarkPalette();
   }
   return qobject_cast<QApplication*>(QCoreApplication::instance()) ? 1 : 0;
 }
@@ -159,6 +168,29 @@ int InstallPanelTimer(int panelHandle, double seconds, void (*call)()) {
   QObject::connect(timer, &QTimer::timeout, timer, [call] { call(); });
   timer->start(static_cast<int>(seconds * 1000.0));
   return 0;
+}
+
+void UseDarkPalette() {
+  QApplication::setStyle(QStringLiteral("Fusion"));
+  QPalette p;
+  const QColor window(53, 53, 53), base(35, 35, 35), text(230, 230, 230);
+  p.setColor(QPalette::Window, window);
+  p.setColor(QPalette::WindowText, text);
+  p.setColor(QPalette::Base, base);
+  p.setColor(QPalette::AlternateBase, window);
+  p.setColor(QPalette::ToolTipBase, base);
+  p.setColor(QPalette::ToolTipText, text);
+  p.setColor(QPalette::Text, text);
+  p.setColor(QPalette::Button, window);
+  p.setColor(QPalette::ButtonText, text);
+  p.setColor(QPalette::BrightText, Qt::red);
+  p.setColor(QPalette::Link, QColor(100, 160, 255));
+  p.setColor(QPalette::Highlight, QColor(42, 130, 218));
+  p.setColor(QPalette::HighlightedText, Qt::black);
+  p.setColor(QPalette::PlaceholderText, QColor(150, 150, 150));
+  for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+    p.setColor(QPalette::Disabled, role, QColor(128, 128, 128));
+  QApplication::setPalette(p);
 }
 
 const char* LoadPanelError() { return g_loadError.c_str(); }
@@ -209,6 +241,7 @@ int LoadPanel(int parentPanel, const char* layoutFile, int resource) {
     // not rich text.
     if (d.kind == CTRL_TEXT_MSG)
       if (auto* label = qobject_cast<QLabel*>(w)) label->setTextFormat(Qt::PlainText);
+    if (w->property("alertText").toBool()) showAlertText(w);
     Ctrl c;
     c.widget = w;
     c.kind = d.kind;
@@ -234,7 +267,7 @@ int LoadPanel(int parentPanel, const char* layoutFile, int resource) {
       plot->yAxis->grid()->setVisible(false);
     }
   }
-  found->setParent(parentWidget);
+  if (!parentWidget || !placeInPageArea(parentWidget, found)) found->setParent(parentWidget);
   if (parentWidget) {
     found->hide();
   } else {
@@ -275,6 +308,7 @@ int NewPanel(int parentPanel, const char* title, int top, int left, int height, 
 int DisplayPanel(int handle) {
   Panel* p = panel(handle);
   if (!p) return -1;
+  if (p->parent == 0) fitToScreen(p->widget);
   p->widget->show();
   if (p->parent != 0) p->widget->raise();  // a page goes on top of its sibling pages
   return 0;

@@ -31,5 +31,8 @@ int GraphRectangles(int panel, int control, PlottedRect* out, int max);
 int GraphPlotCount(int panel, int control);
 // The number of points each trace of a strip chart has been given so far.
 double StripChartSamples(int panel, int control);
+// Fusion style with a dark palette for the whole application (what ORVEX_PALETTE=dark does at
+// start-up); panels loaded afterwards pick their colours from it.
+void UseDarkPalette();
 // Frees every panel and forgets the control table (between tests).
 void ResetUserInterface();

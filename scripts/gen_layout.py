@@ -1,6 +1,15 @@
-# Generates app/ORVEXDizuzO300.uir, the layout file (a Qt Designer form, absolute geometry):
+# Generates app/ORVEXDizuzO300.uir, the layout file (a Qt Designer form):
 #   python3 scripts/gen_layout.py
-# Edit the panels here, not in the generated file.
+# Every button has a mnemonic (&), one letter per window: the main panel together with each
+# page, and the traffic view on its own.
+# Edit the panels here, not in the generated file; after merging changes to this script, run it
+# again rather than merging the generated file.
+# The main panel and the traffic view are built from layouts, so graphs and value groups grow
+# with the window and the panel scrolls when the screen is smaller than the panel needs. Each
+# control is still made by the helpers below with an x, y, width and height: inside a layout the
+# position is ignored and the width and height are only the start size (give a control a
+# minimum size with minsize() where it must not shrink). The pages (Para1, Para2, Calib) keep
+# their absolute geometry and sit in the main panel's page area.
 import os
 import html
 out = []
@@ -56,8 +65,9 @@ def combo(name, x, y, ww, hh, items, idx=0, tip=""):
     return f'<widget class="QComboBox" name="{name}">{geom(x,y,ww,hh)}{"".join(ps)}{its}</widget>\n'
 def group(name, title, x, y, ww, hh, children):
     return w("QGroupBox", name, x, y, ww, hh, prop("title","string",esc(title)), children=children)
-def panel(name, resource, ww, hh, title, children):
-    return (f'<widget class="QWidget" name="{name}">{geom(0,0,ww,hh)}'
+def panel(name, resource, ww, hh, title, children, minimum=None):
+    least = f'<property name="minimumSize"><size><width>{minimum[0]}</width><height>{minimum[1]}</height></size></property>' if minimum else ""
+    return (f'<widget class="QWidget" name="{name}">{geom(0,0,ww,hh)}{least}'
             f'<property name="resource" stdset="0"><number>{resource}</number></property>'
             f'<property name="title" stdset="0"><string>{esc(title)}</string></property>'
             f'{children}</widget>\n')
@@ -71,76 +81,161 @@ def plot(name, x, y, ww, hh, visible=True, xl="", yl="", extra=None):
            f'<property name="yLabel" stdset="0"><string>{esc(yl)}</string></property>']
     return w("QCustomPlot", name, x, y, ww, hh, *ps)
 
+# ---- layout helpers ----
+def with_props(xml, *props):
+    # Adds properties to the outermost widget of `xml` (right after its opening tag).
+    i = xml.index(">") + 1
+    return xml[:i] + "".join(props) + xml[i:]
+def size_prop(name, ww, hh):
+    return f'<property name="{name}"><size><width>{ww}</width><height>{hh}</height></size></property>'
+def minsize(xml, ww=0, hh=0): return with_props(xml, size_prop("minimumSize", ww, hh))
+def policy(xml, h="Preferred", v="Preferred"):
+    return with_props(xml, f'<property name="sizePolicy"><sizepolicy hsizetype="{h}" vsizetype="{v}">'
+                           f'<horstretch>0</horstretch><verstretch>0</verstretch></sizepolicy></property>')
+def grows(xml, ww=0, hh=0):  # a control that takes the room the window gives it
+    return policy(minsize(xml, ww, hh), "Expanding", "Expanding")
+def widens(xml, ww=0):       # grows sideways only
+    return policy(minsize(xml, ww, 0), "Expanding", "Fixed")
+def item(xml, row=None, col=None, rowspan=1, colspan=1):
+    at = "" if row is None else f' row="{row}" column="{col}" rowspan="{rowspan}" colspan="{colspan}"'
+    return f'<item{at}>{xml}</item>\n'
+def stretch(name, vertical=False):
+    o = "Qt::Vertical" if vertical else "Qt::Horizontal"
+    return (f'<spacer name="{name}"><property name="orientation"><enum>{o}</enum></property>'
+            '<property name="sizeHint" stdset="0"><size><width>0</width><height>0</height></size></property></spacer>')
+def layout(cls, name, items, margin=0, spacing=6, **attrs):
+    # Items are widget or layout XML, or (xml, row, column[, rowspan, colspan]) in a grid.
+    a = "".join(f' {k}="{v}"' for k, v in attrs.items())
+    ps = f'<property name="spacing"><number>{spacing}</number></property>'
+    ps += "".join(f'<property name="{m}Margin"><number>{margin}</number></property>'
+                  for m in ("left", "top", "right", "bottom"))
+    body = "".join(item(*x) if isinstance(x, tuple) else item(x) for x in items)
+    return f'<layout class="{cls}" name="{name}"{a}>{ps}{body}</layout>'
+def hbox(name, items, **kw): return layout("QHBoxLayout", name, items, **kw)
+def vbox(name, items, **kw): return layout("QVBoxLayout", name, items, **kw)
+def grid(name, items, **kw): return layout("QGridLayout", name, items, **kw)
+def box(cls, name, *props, lay="", children=""):  # a container whose children are placed by `lay`
+    return f'<widget class="{cls}" name="{name}">{"".join(props)}{lay}{children}</widget>\n'
+def lgroup(name, title, lay, *props):
+    return box("QGroupBox", name, prop("title", "string", esc(title)), *props, lay=lay)
+def add_cell(lay, xml, row, col, rowspan=1, colspan=1):  # one more cell for a grid layout
+    i = lay.rindex("</layout>")
+    return lay[:i] + item(xml, row, col, rowspan, colspan) + lay[i:]
+def pairs(name, rows, **kw):
+    # A grid of label and value pairs: each row a list of (label, value) XML, None for a gap.
+    cells = []
+    for r, row in enumerate(rows):
+        for c, pair in enumerate(row):
+            if pair:
+                cells += [(pair[0], r, 2 * c), (pair[1], r, 2 * c + 1)]
+    n = max(len(r) for r in rows)
+    kw.setdefault("columnstretch", ",".join(["0,1"] * n))
+    return grid(name, cells, margin=8, **kw)
+
 # ---- main panel ----
-m = ""
-m += w("QFrame", "DECOHeader", 0, 0, 1010, 62, prop("styleSheet","string","background-color:#0080ff;border:none;"))
-m += w("QLabel", "PICTLogo", 300, 10, 140, 22, prop("text","string",""))
-m += w("QLabel", "TXTStatus", 8, 68, 392, 30, prop("text","string","InitVars"),
+# The header strip keeps absolute geometry: the brand's logo and text lines are placed on it
+# by their coordinates.
+header = w("QFrame", "DECOHeader", 0, 0, 1010, 62, prop("styleSheet","string","background-color:#0080ff;border:none;"),
+           size_prop("minimumSize", 0, 62), size_prop("maximumSize", 16777215, 62),
+           children=w("QLabel", "PICTLogo", 300, 10, 140, 22, prop("text","string","")))
+status = w("QLabel", "TXTStatus", 8, 68, 392, 30, prop("text","string","InitVars"),
        prop("frameShape","enum","QFrame::StyledPanel"), prop("frameShadow","enum","QFrame::Sunken"),
-       prop("styleSheet","string","background:#fffff0;padding-left:4px;font-weight:bold;"),
+       prop("styleSheet","string","background:palette(base);color:palette(text);padding-left:4px;font-weight:bold;"),
        prop("toolTip","string","Status of the last operation"))
-m += label("LBLPort", "Port", 408, 73, 30, 20)
-m += combo("DropDCom", 440, 69, 160, 28, [], tip="Serial port of the sensor; choosing one sets the line up again")
-m += group("GRPTarget", "Target", 608, 62, 206, 38,
-           radio("RBTRam", "RAM", 8, 16, 56, 18, True) + radio("RBTEeprom", "EEPROM", 64, 16, 74, 18) +
-           radio("RBTFile", "File", 142, 16, 56, 18))
-m += button("BTNGet", "Get", 820, 68, 88, 30, tip="Read both parameter pages from the target")
-m += button("BTNSend", "Send", 914, 68, 88, 30, tip="Write both parameter pages to the target")
-m += button("TOGGBTN_Para1", "Para 1", 8, 578, 122, 30, True, True)
-m += button("TOGGBTN_Para2", "Para 2", 133, 578, 122, 30, True, False)
-m += button("TOGGBTN_Calib", "Calibration", 258, 578, 122, 30, True, False)
+target = lgroup("GRPTarget", "Target", hbox("LAYTarget", [
+    radio("RBTRam", "RAM", 8, 16, 56, 18, True), radio("RBTEeprom", "EEPROM", 64, 16, 74, 18),
+    radio("RBTFile", "File", 142, 16, 56, 18)], margin=4))
+commands = hbox("LAYCommands", [
+    policy(minsize(status, 260, 30), "Expanding", "Fixed"),
+    label("LBLPort", "Port", 408, 73, 30, 20),
+    minsize(combo("DropDCom", 440, 69, 160, 28, [], tip="Serial port of the sensor; choosing one sets the line up again"), 200, 0),
+    target,
+    minsize(button("BTNGet", "&Get", 820, 68, 88, 30, tip="Read both parameter pages from the target"), 88, 30),
+    minsize(button("BTNSend", "&Send", 914, 68, 88, 30, tip="Write both parameter pages to the target"), 88, 30)])
+# The pages are loaded into this area, one on top of the other; the area is as large as the
+# largest page.
+PAGE_W, PAGE_H = 380, 404
+pages = box("QWidget", "PAGEHost", size_prop("minimumSize", PAGE_W, PAGE_H),
+            '<property name="pageHost" stdset="0"><bool>true</bool></property>',
+            lay=grid("LAYPages", []))
+toggles = hbox("LAYPageToggles", [
+    button("TOGGBTN_Para1", "Para &1", 8, 578, 122, 30, True, True),
+    button("TOGGBTN_Para2", "Para &2", 133, 578, 122, 30, True, False),
+    button("TOGGBTN_Calib", "&Calibration", 258, 578, 122, 30, True, False)])
 big = "font-weight:bold;font-size:11pt;"
-m += button("BTNRun", "Run", 8, 620, 90, 44, tip="Live measured values, bar graph and strip chart", style=big)
-m += button("BTNVideo", "Video", 102, 620, 90, 44, tip="Live CCD video signal with its threshold", style=big)
-m += button("BTNStop", "Stop", 196, 620, 90, 44, tip="Stop the running loop", style=big + "color:#b00000;")
-m += button("ButtonTeach", "Teach", 290, 620, 90, 44, tip="Teach the current value as the new set point")
-m += plot("GRAPHVideo", 396, 105, 608, 300, xl="Position on the CCD line", yl="Video signal", extra={"yMin": 0, "yMax": 1024, "xMin": 1, "xMax": 1024})
-m += plot("STRIPRaw", 396, 105, 608, 300, visible=False, xl="Samples (newest at the right)", yl="Measured value")
-m += check("BINSWStripZoom", "Whole range", 844, 407, 160, 20, False, on="Zoom to set point", off="Whole range",
-           tip="Strip chart range: whole measuring range or around the set point")
-m += plot("GRAPHBar", 396, 428, 608, 92, extra={"yMin": 0, "yMax": 1.05, "xMin": 1, "xMax": 1024, "yTicks": False})
-vals = ""
-vals += label("LBLMvalue", "Measured value", 10, 22, 110) + spin("NUMMvalue", 120, 20, 80, 24, 0, 65535, 0, True)
-vals += label("LBLMvalue2", "Value (mirror)", 10, 50, 110) + spin("NUMMvalue2", 120, 48, 80, 24, 0, 65535, 0, True)
-vals += label("LBLMicron", "Micrometres", 10, 78, 110) + spin("NUMMicron", 120, 76, 80, 24, -2147483647, 2147483647, 0, True)
-vals += label("LBLLedge", "Left edge", 210, 22, 80) + spin("NUMLedge", 290, 20, 70, 24, 0, 65535, 0, True)
-vals += label("LBLRedge", "Right edge", 210, 50, 80) + spin("NUMRedge", 290, 48, 70, 24, 0, 65535, 0, True)
-vals += label("LBLTolMirror", "Tolerance", 210, 78, 80) + spin("NUMTolerance", 290, 76, 70, 24, 0, 65535, 100, True)
-vals += label("LBLSetpoint", "Set point", 10, 110, 70) + spin("NUMSetpoint", 80, 108, 80, 24, 0, 65535, 512, tip="Set point, sent with the first parameter page")
-vals += label("LBLEdgeL", "Window", 170, 110, 50) + spin("NEDITEdgeLeft", 220, 108, 68, 24, 0, 65535, 1, tip="Left limit of the edge window")
-vals += label("LBLEdgeDash", "to", 292, 110, 16) + spin("NEDITEdgeRight", 308, 108, 68, 24, 0, 65535, 1024, tip="Right limit of the edge window")
-ana = label("LBLAnaMax", "Max", 8, 22, 30) + spin("NUMAnaMax", 40, 20, 70, 24, 0, 65535, 0, True)
-ana += label("LBLAnaMin", "Min", 8, 50, 30) + spin("NUMAnaMin", 40, 48, 70, 24, 0, 65535, 0, True)
-vals += w("QGroupBox", "CTRLAnaOutput", 384, 14, 120, 82, prop("title","string","Analog output"),
-          prop("enabled","bool","false"), prop("toolTip","string","Held extremes of the analog output"), children=ana)
-m += group("GRPValues", "Measured values", 396, 526, 608, 144, vals)
-# ---- statistics of the measured value, recording and export (a strip below the rest) ----
-TOOLS_H = 96
-t = ""
-t += label("LBLStatCount", "Count", 10, 22, 50) + spin("NUMStatCount", 62, 20, 84, 24, 0, 1e12, 0, True, tip="Measured values since the last reset")
-t += label("LBLStatMin", "Min", 156, 22, 40) + spin("NUMStatMin", 196, 20, 70, 24, 0, 65535, 0, True)
-t += label("LBLStatMax", "Max", 276, 22, 40) + spin("NUMStatMax", 316, 20, 70, 24, 0, 65535, 0, True)
-t += label("LBLStatInTol", "In tol. %", 396, 22, 60) + dspin("NUMStatInTol", 456, 20, 70, 24, 0, 100, 0, 1, True, tip="Share of the values inside set point +/- tolerance")
-t += label("LBLStatMean", "Mean", 10, 54, 50) + dspin("NUMStatMean", 62, 52, 84, 24, 0, 65535, 0, 2, True)
-t += label("LBLStatStdDev", "Std dev", 156, 54, 46) + dspin("NUMStatStdDev", 202, 52, 64, 24, 0, 65535, 0, 3, True, tip="Sample standard deviation")
-t += label("LBLStatCp", "Cp", 276, 54, 40) + dspin("NUMStatCp", 316, 52, 70, 24, -1e9, 1e9, 0, 3, True, tip="Capability against set point +/- tolerance")
-t += label("LBLStatCpk", "Cpk", 396, 54, 60) + dspin("NUMStatCpk", 456, 52, 70, 24, -1e9, 1e9, 0, 3, True, tip="Capability of the mean against the nearer limit")
-t += button("BTNStatReset", "Reset", 536, 20, 64, 56, tip="Start the statistics again")
-m += group("GRPStats", "Statistics of the measured value", 8, 676, 610, 90, t)
-t = button("TOGGBTN_Record", "Record", 10, 20, 110, 28, True, False, tip="Write every live reply of the run loop to a CSV file")
-t += button("BTNExportStrip", "Export chart CSV", 126, 20, 124, 28, tip="Save the strip chart history as CSV")
-t += button("BTNSaveGraph", "Save graph", 256, 20, 118, 28, tip="Save the graph on show as PNG or PDF")
-t += button("BTNTraffic", "Traffic view", 10, 54, 110, 28, tip="The last frames on the line, to pause and copy")
-t += button("BTNCompare", "Compare pages", 126, 54, 124, 28, tip="Compare the pages shown with the target (RAM, EEPROM or a file), word by word")
-m += group("GRPRecord", "Recording and export", 624, 676, 380, 90, t)
+loops = hbox("LAYLoops", [minsize(x, 0, 44) for x in (
+    button("BTNRun", "&Run", 8, 620, 90, 44, tip="Live measured values, bar graph and strip chart", style=big),
+    button("BTNVideo", "&Video", 102, 620, 90, 44, tip="Live CCD video signal with its threshold", style=big),
+    # Red text, in a red the platform picks to stand out from the palette's button colour.
+    with_props(button("BTNStop", "St&op", 196, 620, 90, 44, tip="Stop the running loop", style=big),
+               '<property name="alertText" stdset="0"><bool>true</bool></property>'),
+    button("ButtonTeach", "&Teach", 290, 620, 90, 44, tip="Teach the current value as the new set point"))])
+left = vbox("LAYLeft", [pages, toggles, loops, stretch("SPCLeft", vertical=True)])
+# Video graph and strip chart share one place: one of them is shown at a time.
+graphs = grid("LAYGraphs", [
+    (grows(plot("GRAPHVideo", 396, 105, 608, 300, xl="Position on the CCD line", yl="Video signal", extra={"yMin": 0, "yMax": 1024, "xMin": 1, "xMax": 1024}), 300, 190), 0, 0),
+    (grows(plot("STRIPRaw", 396, 105, 608, 300, visible=False, xl="Samples (newest at the right)", yl="Measured value"), 300, 190), 0, 0)])
+zoom = hbox("LAYStripZoom", [stretch("SPCStripZoom"),
+    check("BINSWStripZoom", "Whole range", 844, 407, 160, 20, False, on="Zoom to set point", off="Whole range",
+          tip="Strip chart range: whole measuring range or around the set point")])
+bar = grows(plot("GRAPHBar", 396, 428, 608, 92, extra={"yMin": 0, "yMax": 1.05, "xMin": 1, "xMax": 1024, "yTicks": False}), 300, 72)
+ana = lgroup("CTRLAnaOutput", "Analog output", pairs("LAYAnaOutput", [
+    [(label("LBLAnaMax", "Max", 8, 22, 30), widens(spin("NUMAnaMax", 40, 20, 70, 24, 0, 65535, 0, True), 70))],
+    [(label("LBLAnaMin", "Min", 8, 50, 30), widens(spin("NUMAnaMin", 40, 48, 70, 24, 0, 65535, 0, True), 70))]]),
+    prop("enabled","bool","false"), prop("toolTip","string","Held extremes of the analog output"))
+window = hbox("LAYEdgeWindow", [
+    widens(spin("NEDITEdgeLeft", 220, 108, 68, 24, 0, 65535, 1, tip="Left limit of the edge window"), 68),
+    label("LBLEdgeDash", "to", 292, 110, 16),
+    widens(spin("NEDITEdgeRight", 308, 108, 68, 24, 0, 65535, 1024, tip="Right limit of the edge window"), 68)])
+vals = pairs("LAYValues", [
+    [(label("LBLMvalue", "Measured value", 10, 22, 110), widens(spin("NUMMvalue", 120, 20, 80, 24, 0, 65535, 0, True), 80)),
+     (label("LBLLedge", "Left edge", 210, 22, 80), widens(spin("NUMLedge", 290, 20, 70, 24, 0, 65535, 0, True), 70))],
+    [(label("LBLMvalue2", "Value (mirror)", 10, 50, 110), widens(spin("NUMMvalue2", 120, 48, 80, 24, 0, 65535, 0, True), 80)),
+     (label("LBLRedge", "Right edge", 210, 50, 80), widens(spin("NUMRedge", 290, 48, 70, 24, 0, 65535, 0, True), 70))],
+    [(label("LBLMicron", "Micrometres", 10, 78, 110), widens(spin("NUMMicron", 120, 76, 80, 24, -2147483647, 2147483647, 0, True), 80)),
+     (label("LBLTolMirror", "Tolerance", 210, 78, 80), widens(spin("NUMTolerance", 290, 76, 70, 24, 0, 65535, 100, True), 70))],
+    [(label("LBLSetpoint", "Set point", 10, 110, 70), widens(spin("NUMSetpoint", 80, 108, 80, 24, 0, 65535, 512, tip="Set point, sent with the first parameter page"), 80)),
+     (label("LBLEdgeL", "Window", 170, 110, 50), window)]])
+vals = add_cell(vals, ana, 0, 4, 4, 1)
+values = lgroup("GRPValues", "Measured values", vals)
+right = vbox("LAYRight", [graphs, zoom, bar, values], stretch="3,0,1,0")
+# ---- statistics of the measured value, recording and export (a row below the rest) ----
+stats = pairs("LAYStats", [
+    [(label("LBLStatCount", "Count", 10, 22, 50), widens(spin("NUMStatCount", 62, 20, 84, 24, 0, 1e12, 0, True, tip="Measured values since the last reset"), 84)),
+     (label("LBLStatMin", "Min", 156, 22, 40), widens(spin("NUMStatMin", 196, 20, 70, 24, 0, 65535, 0, True), 70)),
+     (label("LBLStatMax", "Max", 276, 22, 40), widens(spin("NUMStatMax", 316, 20, 70, 24, 0, 65535, 0, True), 70)),
+     (label("LBLStatInTol", "In tol. %", 396, 22, 60), widens(dspin("NUMStatInTol", 456, 20, 70, 24, 0, 100, 0, 1, True, tip="Share of the values inside set point +/- tolerance"), 70))],
+    [(label("LBLStatMean", "Mean", 10, 54, 50), widens(dspin("NUMStatMean", 62, 52, 84, 24, 0, 65535, 0, 2, True), 84)),
+     (label("LBLStatStdDev", "Std dev", 156, 54, 46), widens(dspin("NUMStatStdDev", 202, 52, 64, 24, 0, 65535, 0, 3, True, tip="Sample standard deviation"), 64)),
+     (label("LBLStatCp", "Cp", 276, 54, 40), widens(dspin("NUMStatCp", 316, 52, 70, 24, -1e9, 1e9, 0, 3, True, tip="Capability against set point +/- tolerance"), 70)),
+     (label("LBLStatCpk", "Cpk", 396, 54, 60), widens(dspin("NUMStatCpk", 456, 52, 70, 24, -1e9, 1e9, 0, 3, True, tip="Capability of the mean against the nearer limit"), 70))]])
+stats = add_cell(stats, policy(minsize(button("BTNStatReset", "R&eset", 536, 20, 64, 56, tip="Start the statistics again"), 64, 0), "Fixed", "Expanding"), 0, 8, 2, 1)
+record = grid("LAYRecord", [
+    (button("TOGGBTN_Record", "Recor&d", 10, 20, 110, 28, True, False, tip="Write every live reply of the run loop to a CSV file"), 0, 0),
+    (button("BTNExportStrip", "E&xport chart CSV", 126, 20, 124, 28, tip="Save the strip chart history as CSV"), 0, 1),
+    (button("BTNSaveGraph", "Save gr&aph", 256, 20, 118, 28, tip="Save the graph on show as PNG or PDF"), 0, 2),
+    (button("BTNTraffic", "Traffic vie&w", 10, 54, 110, 28, tip="The last frames on the line, to pause and copy"), 1, 0),
+    (button("BTNCompare", "Compare wit&h target", 126, 54, 124, 28, tip="Compare the pages shown with the target (RAM, EEPROM or a file), word by word"), 1, 1)], margin=8)
+tools = hbox("LAYTools", [lgroup("GRPStats", "Statistics of the measured value", stats),
+                          lgroup("GRPRecord", "Recording and export", record)], stretch="1,0")
+content = box("QWidget", "SCROLLMainContent", lay=grid("LAYMain", [
+    (commands, 0, 0, 1, 2), (left, 1, 0), (right, 1, 1), (tools, 2, 0, 1, 2)],
+    margin=8, columnstretch="0,1", rowstretch="0,1,0"))
+scroll = box("QScrollArea", "SCROLLMain", prop("frameShape", "enum", "QFrame::NoFrame"),
+             prop("widgetResizable", "bool", "true"), children=content)
+MAIN_W, MAIN_H = 1010, 740
+m = vbox("LAYPanel", [header, scroll], spacing=0)
 # The traffic view: a window of its own with the last frames on the line.
-t = w("QPlainTextEdit", "TEXTTraffic", 6, 6, 748, 372, prop("readOnly","bool","true"),
+t = vbox("LAYTraffic", [
+    grows(w("QPlainTextEdit", "TEXTTraffic", 6, 6, 748, 372, prop("readOnly","bool","true"),
       prop("maximumBlockCount","number",400), prop("lineWrapMode","enum","QPlainTextEdit::NoWrap"),
-      '<property name="font"><font><family>Monospace</family><pointsize>9</pointsize></font></property>')
-t += button("TOGGBTN_TrafficPause", "Pause", 6, 384, 110, 28, True, False, tip="Hold the view; frames are still kept")
-t += button("BTNTrafficCopy", "Copy", 122, 384, 110, 28, tip="Copy the frames shown to the clipboard")
+      '<property name="font"><font><family>Monospace</family><pointsize>9</pointsize></font></property>'), 300, 120),
+    hbox("LAYTrafficButtons", [
+        button("TOGGBTN_TrafficPause", "&Pause", 6, 384, 110, 28, True, False, tip="Hold the view; frames are still kept"),
+        button("BTNTrafficCopy", "&Copy", 122, 384, 110, 28, tip="Copy the frames shown to the clipboard"),
+        stretch("SPCTraffic")])], margin=6)
 traffic = panel("TRAFFIC", 5, 760, 418, "Traffic", t)
-main = panel("PANEL", 2, 1010, 680 + TOOLS_H, "ORVEX-Zevor", m)
+main = panel("PANEL", 2, MAIN_W, MAIN_H, "ORVEX-Zevor", m)
 
 # ---- Para1 ----
 p1 = ""
@@ -158,7 +253,7 @@ g += label("LBLSet11", "Value P11", 12, 88, 130) + spin("NUMSetting11", 150, 84,
 g += label("LBLSet12", "Selection P12", 12, 122, 130) + combo("RINGSetting12", 150, 118, 200, 26, ["0", "1", "2"], 0, tip="Sensor setting, parameter word 12")
 g += label("LBLSet16", "Selection P16", 12, 156, 130) + combo("RINGSetting16", 150, 152, 200, 26, ["0", "1", "2", "3"], 1, tip="Sensor setting, parameter word 16")
 p1 += group("GRPSensor", "Sensor settings", 6, 184, 366, 196, g)
-para1 = panel("PARA1", 3, 380, 470, "Para1", p1)
+para1 = panel("PARA1", 3, 380, 470, "Para1", p1, minimum=(PAGE_W, PAGE_H))
 
 # ---- Para2 ----
 p2 = ""
@@ -171,43 +266,43 @@ g += label("SLIDEVideoThreshold_value", "50", 306, 62, 50)
 g += label("LBLGain", "CCD signal", 12, 96, 130) + check("BINSWGain", "HI-CCD-GAIN", 150, 96, 200, 20, True, on="HI-CCD-GAIN", off="LO-CCD-GAIN")
 g += label("LBLSource", "Threshold source", 12, 126, 130) + check("BINSWThresholdSource", "Threshold line", 150, 126, 200, 20, False, on="Stored curve", off="Threshold line")
 p2 += group("GRPVideo", "Laser and video", 6, 6, 366, 156, g)
-g = button("CBTNAutoPower", "Auto power", 12, 26, 165, 30, tip="Let the sensor adjust its laser power")
-g += button("CBTNAutoTrackThreshold", "Auto-track threshold", 188, 26, 165, 30, tip="Let the sensor track its threshold curve")
-g += button("BTNExitAutoTrack", "Stop auto-tracking", 12, 62, 341, 30)
+g = button("CBTNAutoPower", "Auto &power", 12, 26, 165, 30, tip="Let the sensor adjust its laser power")
+g += button("CBTNAutoTrackThreshold", "Auto-trac&k threshold", 188, 26, 165, 30, tip="Let the sensor track its threshold curve")
+g += button("BTNExitAutoTrack", "Stop auto-track&ing", 12, 62, 341, 30)
 p2 += group("GRPTrack", "Sensor procedures", 6, 168, 366, 102, g)
-g = button("CBTNSaveThreshold", "Store threshold curve", 12, 26, 165, 30, tip="Store the current threshold curve in the sensor")
-g += button("CBTNGetThreshold", "Get stored curve", 188, 26, 165, 30, tip="Read the threshold curve stored in the sensor")
+g = button("CBTNSaveThreshold", "Store thresho&ld curve", 12, 26, 165, 30, tip="Store the current threshold curve in the sensor")
+g += button("CBTNGetThreshold", "Get stored c&urve", 188, 26, 165, 30, tip="Read the threshold curve stored in the sensor")
 p2 += group("GRPStored", "Stored threshold", 6, 276, 366, 68, g)
-para2 = panel("PARA2", 4, 380, 470, "Para2", p2)
+para2 = panel("PARA2", 4, 380, 470, "Para2", p2, minimum=(PAGE_W, PAGE_H))
 
 # ---- Calib ----
 c = ""
 g = check("CheckStep1", "Step 1: object 1", 12, 26, 160, 20) + label("LBLObj1", "Size / µm", 180, 26, 70) + spin("NUMObject1Micron", 250, 22, 100, 26, 0, 65535, 1000)
-g += label("LBLMv1", "Measured", 30, 58, 70) + spin("NUMMvalueStep1", 100, 54, 70, 26, 0, 65535, 0, True) + button("ButtonAcceptObject1", "Accept object 1", 180, 54, 170, 28, enabled=False)
+g += label("LBLMv1", "Measured", 30, 58, 70) + spin("NUMMvalueStep1", 100, 54, 70, 26, 0, 65535, 0, True) + button("ButtonAcceptObject1", "Accept o&bject 1", 180, 54, 170, 28, enabled=False)
 p = group("GRPStep1", "Reference object 1", 6, 6, 366, 92, g)
 g = check("CheckStep2", "Step 2: object 2", 12, 26, 160, 20) + label("LBLObj2", "Size / µm", 180, 26, 70) + spin("NUMObject2Micron", 250, 22, 100, 26, 0, 65535, 5000)
-g += label("LBLMv2", "Measured", 30, 58, 70) + spin("NUMMvalueStep2", 100, 54, 70, 26, 0, 65535, 0, True) + button("ButtonAcceptObject2", "Accept object 2", 180, 54, 170, 28, enabled=False)
+g += label("LBLMv2", "Measured", 30, 58, 70) + spin("NUMMvalueStep2", 100, 54, 70, 26, 0, 65535, 0, True) + button("ButtonAcceptObject2", "Acce&pt object 2", 180, 54, 170, 28, enabled=False)
 p += group("GRPStep2", "Reference object 2", 6, 104, 366, 92, g)
-g = button("ButtonDoFit", "Fit", 12, 24, 80, 28, enabled=False)
+g = button("ButtonDoFit", "&Fit", 12, 24, 80, 28, enabled=False)
 g += label("LBLFitS", "Slope", 100, 28, 40) + dspin("NUMFitSlope", 140, 24, 90, 26, -1e9, 1e9, 0, 6, True)
 g += label("LBLFitO", "Offset", 236, 28, 40) + dspin("NUMFitOffset", 276, 24, 80, 26, -1e9, 1e9, 0, 3, True)
-g += button("ButtonSaveCalValues", "Store in sensor", 12, 58, 344, 28, enabled=False)
+g += button("ButtonSaveCalValues", "Store &in sensor", 12, 58, 344, 28, enabled=False)
 p += group("GRPFit", "Fit", 6, 202, 366, 94, g)
 g = label("LBLSlope", "Slope", 12, 28, 50) + dspin("NUMSlope", 60, 24, 110, 26, 0, 128, 1, 4, tip="Slope in use (µm per unit)")
 g += label("LBLOffset", "Offset", 186, 28, 50) + dspin("NUMOffset", 236, 24, 120, 26, -40000, 40000, 0, 1, tip="Offset in use (µm)")
 p += group("GRPInUse", "Calibration in use", 6, 302, 366, 62, g)
-p += button("ButtonReset", "Reset max/min", 6, 372, 178, 30, tip="Reset the held extremes of the analog output")
-p += button("ButtonDiscardCalibration", "Discard calibration", 194, 372, 178, 30, tip="Leave calibration mode without storing")
-calib = panel("CALIB", 1, 380, 470, "Calib", p)
+p += button("ButtonReset", "Reset &max/min", 6, 372, 178, 30, tip="Reset the held extremes of the analog output")
+p += button("ButtonDiscardCalibration", "Discard ca&libration", 194, 372, 178, 30, tip="Leave calibration mode without storing")
+calib = panel("CALIB", 1, 380, 470, "Calib", p, minimum=(PAGE_W, PAGE_H))
 
 doc = f'''<?xml version="1.0" encoding="UTF-8"?>
 <!-- Generated by scripts/gen_layout.py. The panels of ORVEX-Zevor. A Qt Designer form: one top widget holding the four panels,
      each told by its "resource" property (1 Calib, 2 main panel, 3 Para1, 4 Para2). Controls are
-     found by object name; geometry is absolute. -->
+     found by object name; the main panel and the traffic view are laid out, the pages keep absolute geometry. -->
 <ui version="4.0">
  <class>ORVEXPanels</class>
  <widget class="QWidget" name="ORVEXPanels">
-  {geom(0,0,1010,680 + TOOLS_H)}
+  {geom(0,0,MAIN_W,MAIN_H)}
 {main}{para1}{para2}{calib}{traffic} </widget>
  <customwidgets>
   <customwidget><class>QCustomPlot</class><extends>QWidget</extends><header>qcustomplot.h</header><container>0</container></customwidget>

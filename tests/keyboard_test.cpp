@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QKeySequence>
+#include <QPushButton>
 #include <QTest>
 #include <QWidget>
 
 #include <functional>
+#include <map>
 #include <string>
 
 #include "state/controls.h"
@@ -94,6 +97,35 @@ TEST_F(Keyboard, ADimmedButtonsKeyDoesNothing) {
   auto* run = qobject_cast<QAbstractButton*>(CtrlWidget(pHandle, PANEL_BTNRun));
   ASSERT_NE(run, nullptr);
   EXPECT_TRUE(run->toolTip().endsWith("(F5)")) << run->toolTip().toStdString();
+}
+
+// Each button names its own Alt key: one letter per button among the main panel and the page
+// on show (the hidden pages' buttons take no keys).
+TEST_F(Keyboard, EveryButtonHasAMnemonicOfItsOwnOnEachPage) {
+  for (int page : {1, 2, 3}) {
+    SCOPED_TRACE(page);
+    press(static_cast<Qt::Key>(Qt::Key_0 + page), Qt::ControlModifier);
+    std::map<QKeySequence, std::string> taken;
+    for (QPushButton* b : window->findChildren<QPushButton*>()) {
+      if (!b->isVisibleTo(window)) continue;
+      const QKeySequence key = QKeySequence::mnemonic(b->text());
+      const std::string name = b->objectName().toStdString();
+      EXPECT_FALSE(key.isEmpty()) << name << " has no mnemonic";
+      if (key.isEmpty()) continue;
+      const auto [at, fresh] = taken.emplace(key, name);
+      EXPECT_TRUE(fresh) << name << " and " << at->second << " share "
+                         << key.toString().toStdString();
+    }
+  }
+}
+
+TEST_F(Keyboard, AnAltKeyPressesItsButton) {
+  press(Qt::Key_G, Qt::AltModifier);
+  EXPECT_TRUE(PumpUntil([&] { return CountOrders(sensor->receivedFrames(), 2) == 2; }, 5.0))
+      << "Alt+G reads both pages";
+  press(Qt::Key_2, Qt::AltModifier);
+  EXPECT_TRUE(PumpUntil([] { return PanelVisible(pPara2); }, 5.0)) << "Alt+2 shows Para2";
+  EXPECT_FALSE(PanelVisible(pPara1));
 }
 
 }  // namespace
