@@ -15,6 +15,7 @@
 #include "app/line_setup.h"
 #include "link/port_setup.h"
 #include "monitor/live_stats.h"
+#include "app/broker_publish.h"
 #include "monitor/record_export.h"
 #include "monitor/traffic_view.h"
 #include "monitor/video_view.h"
@@ -188,6 +189,7 @@ int StartTool(const StartOptions& options) {
       if (!last.empty() && ports[i] == last) com = static_cast<int>(i + 1);
   }
   InitRS232(com);
+  StartBrokerPublishing();  // once the sensor is identified: its id and `info`
   // The start-up conversation ran on the ports given; from now on the selector follows the
   // machine's ports.
   StartPortWatch();
@@ -211,6 +213,7 @@ int EndTool() {
   StopTrafficView();
   DiscardPanel(traffic);
   StopLiveStats();
+  StopBrokerPublishing();
   CloseCom(com);
   DiscardPanel(pPara1);
   DiscardPanel(pPara2);

@@ -131,6 +131,9 @@ t = button("TOGGBTN_Record", "Record", 10, 20, 110, 28, True, False, tip="Write 
 t += button("BTNExportStrip", "Export chart CSV", 126, 20, 124, 28, tip="Save the strip chart history as CSV")
 t += button("BTNSaveGraph", "Save graph", 256, 20, 118, 28, tip="Save the graph on show as PNG or PDF")
 t += button("BTNTraffic", "Traffic view", 10, 54, 110, 28, tip="The last frames on the line, to pause and copy")
+t += button("BTNMqtt", "MQTT broker...", 126, 54, 124, 28, tip="Publish the live values to a plant's MQTT broker")
+t += w("QLabel", "TXTMqttStatus", 256, 52, 120, 34, prop("text", "string", "MQTT off"), prop("wordWrap", "bool", "true"),
+       prop("toolTip", "string", "Connection to the MQTT broker, messages waiting and lost"))
 m += group("GRPRecord", "Recording and export", 624, 676, 380, 90, t)
 # The traffic view: a window of its own with the last frames on the line.
 t = w("QPlainTextEdit", "TEXTTraffic", 6, 6, 748, 372, prop("readOnly","bool","true"),

@@ -50,6 +50,8 @@ const CtrlDef kControls[] = {
     C(PANEL, BTNExportStrip, CTRL_COMMAND),
     C(PANEL, BTNSaveGraph, CTRL_COMMAND),
     C(PANEL, BTNTraffic, CTRL_COMMAND),
+    C(PANEL, BTNMqtt, CTRL_COMMAND),
+    C(PANEL, TXTMqttStatus, CTRL_TEXT_MSG),
     C(PARA1, RINGMode, CTRL_RING),
     C(PARA1, RINGAnalogMode, CTRL_RING),
     C(PARA1, NEDITTolerance, CTRL_NUMERIC),

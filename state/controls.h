@@ -57,6 +57,8 @@ enum ControlId {
   PANEL_BTNExportStrip,
   PANEL_BTNSaveGraph,
   PANEL_BTNTraffic,
+  PANEL_BTNMqtt,
+  PANEL_TXTMqttStatus,
   // Para1 page.
   PARA1_RINGMode = 100,
   PARA1_RINGAnalogMode,
