@@ -82,7 +82,8 @@ struct Broker {
     dir = tmpl;
     port = freePort();
     const passwd* pw = getpwuid(getuid());
-    std::ofstream(dir + "/m.conf") << "listener " << port << " 127.0.0.1\nallow_anonymous true\n"
+    std::ofstream(dir + "/m.conf") << "listener " << port << " 127.0.0.1\n"
+                                   << "allow_anonymous true\nlog_dest none\n"
                                    << "user " << (pw ? pw->pw_name : "root") << "\n";
     pid = spawn({"/usr/sbin/mosquitto", "-c", dir + "/m.conf"});
     return pid > 0;
@@ -154,7 +155,6 @@ std::vector<MonitorRun> runMonitors(const std::vector<std::string>& ptys, double
                                     const std::string& mqttUrl) {
   std::vector<pid_t> pids;
   std::vector<std::string> csvs;
-  std::vector<double> started;
   const std::string total = std::to_string(kWarmup + seconds);
   for (int i = 0; i < kSensors; ++i) {
     csvs.push_back("/tmp/orvex-mqtt-bench-" + std::to_string(getpid()) + "-" +
@@ -164,8 +164,6 @@ std::vector<MonitorRun> runMonitors(const std::vector<std::string>& ptys, double
     if (!mqttUrl.empty()) {
       args.insert(args.end(), {"--mqtt", mqttUrl, "--mqtt-id", "s" + std::to_string(i + 1)});
     }
-    started.push_back(std::chrono::duration<double>(
-                          std::chrono::steady_clock::now().time_since_epoch()).count());
     pids.push_back(spawn(args));
   }
   std::vector<MonitorRun> out(kSensors);
@@ -173,11 +171,8 @@ std::vector<MonitorRun> runMonitors(const std::vector<std::string>& ptys, double
     int status = 0;
     rusage ru{};
     wait4(pids[i], &status, 0, &ru);
-    const double ended =
-        std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
     const double cpu = ru.ru_utime.tv_sec + ru.ru_utime.tv_usec / 1e6 + ru.ru_stime.tv_sec +
                        ru.ru_stime.tv_usec / 1e6;
-    (void)ended;
     out[i].cpuShare = cpu / (kWarmup + seconds);
     std::ifstream in(csvs[i]);
     std::string line;
@@ -237,7 +232,8 @@ int main() {
               broker.port);
   double worst = 1e9, addedSum = 0;
   for (int i = 0; i < kSensors; ++i) {
-    const double ratio = bare[i].perSecond() > 0 ? 100 * published[i].perSecond / bare[i].perSecond() : 0;
+    const double ratio =
+        bare[i].perSecond() > 0 ? 100 * published[i].perSecond / bare[i].perSecond() : 0;
     const double added = 100 * (published[i].cpuShare - plain[i].cpuShare);
     worst = std::min(worst, ratio);
     addedSum += added;
