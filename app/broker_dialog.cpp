@@ -40,7 +40,8 @@ ORVEX_CALLBACK(CC_BTNMqtt) {
   dialog.setObjectName(QStringLiteral("BrokerDialog"));
   dialog.setWindowTitle(QStringLiteral("Publish to an MQTT broker"));
   auto* form = new QFormLayout(&dialog);
-  auto* enabled = new QCheckBox(QStringLiteral("Publish the live values of the run loop"), &dialog);
+  auto* enabled =
+      new QCheckBox(QStringLiteral("Publish the live values of the run loop"), &dialog);
   enabled->setObjectName(QStringLiteral("mqttEnabled"));
   enabled->setChecked(old.enabled);
   form->addRow(enabled);
@@ -58,7 +59,8 @@ ORVEX_CALLBACK(CC_BTNMqtt) {
   remember->setObjectName(QStringLiteral("mqttRemember"));
   remember->setChecked(old.rememberPassword);
   form->addRow(remember);
-  QLineEdit* ca = edit(&dialog, "mqttCa", old.caFile, QStringLiteral("mqtts: the system's CA certificates"));
+  QLineEdit* ca =
+      edit(&dialog, "mqttCa", old.caFile, QStringLiteral("mqtts: the system's CA certificates"));
   auto* browse = new QPushButton(QStringLiteral("..."), &dialog);
   QObject::connect(browse, &QPushButton::clicked, [&] {
     const QString file = QFileDialog::getOpenFileName(&dialog, QStringLiteral("CA certificate"),
@@ -110,9 +112,10 @@ ORVEX_CALLBACK(CC_BTNMqtt) {
   const std::string typed = password->text().toStdString();
   if (!typed.empty()) SetSessionPassword(typed);
   if (s.rememberPassword && !typed.empty()) {
-    WriteBrokerPassword(s.url, s.user, typed, [](bool ok, const std::string&, const std::string& error) {
-      if (!ok) ShowText(("Password not kept in the keychain: " + error).c_str());
-    });
+    WriteBrokerPassword(s.url, s.user, typed,
+                        [](bool ok, const std::string&, const std::string& error) {
+                          if (!ok) ShowText(("Password not kept in the keychain: " + error).c_str());
+                        });
   } else if (!s.rememberPassword && old.rememberPassword) {
     DeleteBrokerPassword(old.url, old.user);
   }

@@ -58,6 +58,14 @@ void startWith(const BrokerSettings& s, const std::string& password) {
   showStatus();
 }
 
+void stopPublisher() {
+  ++g_attempt;
+  if (g_publisher) {
+    g_publisher->stop();
+    g_publisher.reset();
+  }
+}
+
 }  // namespace
 
 BrokerSettings LoadBrokerSettings() {
@@ -90,7 +98,7 @@ void SetSessionPassword(const std::string& password) {
 }
 
 void StartBrokerPublishing() {
-  StopBrokerPublishing();
+  stopPublisher();
   if (!g_statusTimer) {
     MqttLibraryInit();
     g_statusTimer = std::make_unique<QTimer>();
@@ -121,12 +129,13 @@ void StartBrokerPublishing() {
 }
 
 void StopBrokerPublishing() {
-  ++g_attempt;
-  if (g_publisher) {
-    g_publisher->stop();
-    g_publisher.reset();
+  stopPublisher();
+  // The timer goes while the event loop is still there; the next start makes a new one.
+  if (g_statusTimer) {
+    g_statusTimer.reset();
+    MqttLibraryCleanup();
   }
-  if (pHandle > 0 && g_statusTimer) showStatus();
+  g_problem.clear();
 }
 
 std::string BrokerStatusText() {

@@ -22,6 +22,7 @@ void StoreBrokerSettings(const BrokerSettings& settings);
 // port set-up); stops it when publishing is off. The password is the one typed in this session,
 // else the keychain's when the user asked to remember it. Problems go to the status text.
 void StartBrokerPublishing();
+// Stops publishing and the status text's updates (at shutdown).
 void StopBrokerPublishing();
 // The password typed in the dialog, for this session only.
 void SetSessionPassword(const std::string& password);
