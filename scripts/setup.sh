@@ -3,7 +3,7 @@
 set -euo pipefail
 packages=(build-essential cmake qt6-base-dev qt6-serialport-dev qt6-tools-dev libqt6opengl6-dev
           libgl-dev libxkbcommon-dev libqcustomplot-dev libgtest-dev libbenchmark-dev ccache
-          xvfb xauth imagemagick mosquitto libmosquitto-dev qtkeychain-qt6-dev)
+          xvfb xauth imagemagick mosquitto libmosquitto-dev qtkeychain-qt6-dev openssl)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -288,6 +288,10 @@ TEST_F(CliTest, ExitStatusesTellTheFailureApart) {
        {"monitor", "--mqtt", "mqtt://op:hunter2@127.0.0.1/plant"}, kExitUsage, "--mqtt-password"},
       {"password given to a command that takes none", {"info", "--mqtt-password=hunter2"},
        kExitUsage, "unknown option '--mqtt-password'"},
+      {"CA file that cannot be read",
+       {"monitor", "--port", port, "--mqtt", "mqtts://127.0.0.1:1/plant", "--mqtt-ca",
+        qpath("none.crt")},
+       kExitUsage, "cannot read the CA file"},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.name);

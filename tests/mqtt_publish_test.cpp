@@ -7,6 +7,7 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <algorithm>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -64,7 +65,8 @@ class MqttPublish : public ::testing::Test {
 
   // `orvex-zevor monitor --simulate` publishing as sensor `id`, its lines in `csv`.
   void startMonitor(QProcess& p, const std::string& id, const std::string& csv,
-                    const QStringList& more = {}) {
+                    const QStringList& more = {}, std::string url = {}) {
+    if (url.empty()) url = broker.url("plant");
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) env.remove(name);
     env.insert("ORVEX_MQTT_USER", "line3");
@@ -72,7 +74,7 @@ class MqttPublish : public ::testing::Test {
     p.setProcessEnvironment(env);
     p.setProgram(QStringLiteral(ORVEX_BINARY_DIR "/orvex-zevor"));
     p.setArguments(QStringList{"monitor", "--simulate", "--csv", QString::fromStdString(csv),
-                               "--mqtt", QString::fromStdString(broker.url("plant")), "--mqtt-id",
+                               "--mqtt", QString::fromStdString(url), "--mqtt-id",
                                QString::fromStdString(id)} + more);
     p.start();
     ASSERT_TRUE(p.waitForStarted(10000));
@@ -170,6 +172,47 @@ TEST_F(MqttPublish, LoopKeepsItsPaceWhileTheBrokerIsAwayAndPublishingResumes) {
   // Values after the gap still come in order.
   const std::vector<std::string> values = subscriber.payloads("plant/r1/values");
   for (size_t i = 1; i < values.size(); ++i) EXPECT_GT(seqOf(values[i]), seqOf(values[i - 1]));
+}
+
+// The broker also listens with TLS, on a certificate for 127.0.0.1 from a CA of the test's own.
+class MqttPublishTls : public MqttPublish {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(MakeTestCertificates(dir.file(""))) << ReadAll(dir.file("openssl.log"));
+    tlsPort = broker.addTlsListener(dir.file("server.crt"), dir.file("server.key"));
+    MqttPublish::SetUp();
+  }
+  int tlsPort = 0;
+};
+
+TEST_F(MqttPublishTls, ValuesReachTheBrokerOverTlsCheckedAgainstTheCaFile) {
+  QProcess p;
+  startMonitor(p, "tls1", "/dev/null",
+               {"--count", "5", "--mqtt-ca", QString::fromStdString(dir.file("ca.crt"))},
+               "mqtts://127.0.0.1:" + std::to_string(tlsPort) + "/plant");
+  ASSERT_TRUE(p.waitForFinished(60000));
+  const std::string err = p.readAllStandardError().toStdString();
+  EXPECT_EQ(p.exitCode(), 0) << err;
+  EXPECT_NE(err.find(" 0 lost, 0 not sent"), std::string::npos) << err;
+  ASSERT_TRUE(subscriber.waitFor([](const std::vector<ReceivedMessage>& all) {
+    return last(all, "plant/tls1/status") == "offline";
+  })) << err;
+  EXPECT_EQ(subscriber.payloads("plant/tls1/values").size(), 5u);
+
+  // A broker whose certificate another CA signed gets nothing.
+  const std::string other = dir.file("other");
+  ASSERT_EQ(std::system(("openssl req -x509 -newkey rsa:2048 -nodes -keyout '" + other +
+                         ".key' -out '" + other + ".crt' -days 1 -subj /CN=other-ca > '" +
+                         other + ".log' 2>&1").c_str()), 0);
+  QProcess q;
+  startMonitor(q, "tls2", "/dev/null",
+               {"--count", "5", "--mqtt-ca", QString::fromStdString(other + ".crt")},
+               "mqtts://127.0.0.1:" + std::to_string(tlsPort) + "/plant");
+  ASSERT_TRUE(q.waitForFinished(60000));
+  const std::string refused = q.readAllStandardError().toStdString();
+  EXPECT_NE(refused.find(": 0 sent"), std::string::npos) << refused;
+  for (const ReceivedMessage& m : subscriber.messages())
+    EXPECT_EQ(m.topic.rfind("plant/tls2/", 0), std::string::npos) << m.topic;
 }
 
 TEST_F(MqttPublish, QueueHoldsItsBoundWhileTheBrokerIsDownAndCountsTheLoss) {

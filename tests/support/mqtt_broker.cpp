@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <fstream>
 #include <thread>
 
@@ -66,6 +67,10 @@ bool TestBroker::start(const std::string& folder) {
                       << "queue_qos0_messages true\n"
                       // Started by root it would become user mosquitto, who cannot write here.
                       << "user " << (pw ? pw->pw_name : "root") << "\n";
+  if (m_tlsPort)
+    std::ofstream(conf, std::ios::app) << "listener " << m_tlsPort << " 127.0.0.1\n"
+                                       << "certfile " << m_certFile << "\n"
+                                       << "keyfile " << m_keyFile << "\n";
   m_pid = fork();
   if (m_pid == 0) {
     const std::string log = folder + "/broker.log";
@@ -91,6 +96,26 @@ void TestBroker::stop() {
   int status = 0;
   waitpid(m_pid, &status, 0);
   m_pid = -1;
+}
+
+int TestBroker::addTlsListener(const std::string& certFile, const std::string& keyFile) {
+  m_certFile = certFile;
+  m_keyFile = keyFile;
+  m_tlsPort = freePort();
+  return m_tlsPort;
+}
+
+bool MakeTestCertificates(const std::string& folder) {
+  const std::string d = "'" + folder + "'";
+  const std::string script =
+      "cd " + d + " && printf 'subjectAltName=IP:127.0.0.1\\n' > san.ext && "
+      "openssl req -x509 -newkey rsa:2048 -nodes -keyout ca.key -out ca.crt -days 1 "
+      "-subj /CN=orvex-test-ca && "
+      "openssl req -newkey rsa:2048 -nodes -keyout server.key -out server.csr "
+      "-subj /CN=127.0.0.1 && "
+      "openssl x509 -req -in server.csr -CA ca.crt -CAkey ca.key -CAcreateserial "
+      "-out server.crt -days 1 -extfile san.ext && chmod 644 server.key";
+  return std::system(("(" + script + ") > " + d + "/openssl.log 2>&1").c_str()) == 0;
 }
 
 std::string TestBroker::url(const std::string& prefix) const {

@@ -25,11 +25,20 @@ class TestBroker {
   void stop();
   int port() const { return m_port; }
   std::string url(const std::string& prefix) const;
+  // Before start(): a second listener on 127.0.0.1 that speaks TLS with this certificate and
+  // key; its port.
+  int addTlsListener(const std::string& certFile, const std::string& keyFile);
 
  private:
   pid_t m_pid = -1;
   int m_port = 0;
+  int m_tlsPort = 0;
+  std::string m_certFile, m_keyFile;
 };
+
+// A CA and a server certificate for 127.0.0.1 signed by it, made with openssl in `folder`
+// (ca.crt, server.crt, server.key). False when openssl fails.
+bool MakeTestCertificates(const std::string& folder);
 
 struct ReceivedMessage {
   std::string topic;
