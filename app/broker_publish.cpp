@@ -54,12 +54,15 @@ void startWith(const BrokerSettings& s, const std::string& password) {
     g_problem = "MQTT: " + error;
   } else {
     g_publisher->attach();
+    g_statusTimer->start(kStatusEveryMs);
   }
   showStatus();
 }
 
 void stopPublisher() {
   ++g_attempt;
+  // Nothing to tell while nothing publishes: the window is not woken for it.
+  if (g_statusTimer) g_statusTimer->stop();
   if (g_publisher) {
     g_publisher->stop();
     g_publisher.reset();
@@ -103,7 +106,6 @@ void StartBrokerPublishing() {
     MqttLibraryInit();
     g_statusTimer = std::make_unique<QTimer>();
     QObject::connect(g_statusTimer.get(), &QTimer::timeout, [] { showStatus(); });
-    g_statusTimer->start(kStatusEveryMs);
   }
   const BrokerSettings s = LoadBrokerSettings();
   g_problem.clear();
