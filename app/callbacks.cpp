@@ -9,6 +9,7 @@
 #include "calibration/calib_mode.h"
 #include "link/exchange.h"
 #include "app/line_setup.h"
+#include "app/broker_publish.h"
 #include "link/port_setup.h"
 #include "monitor/edge_window.h"
 #include "monitor/live_stats.h"
@@ -54,6 +55,7 @@ const Binding kBindings[] = {
     {PANEL, PANEL_BTNSaveGraph, CC_BTNSaveGraph},
     {PANEL, PANEL_BTNTraffic, CC_BTNTraffic},
     {PANEL, PANEL_BTNCompare, CC_BTNCompare, true},
+    {PANEL, PANEL_BTNMqtt, CC_BTNMqtt},
     {TRAFFIC, TRAFFIC_TOGGBTN_TrafficPause, CC_TOGGBTN_TrafficPause},
     {TRAFFIC, TRAFFIC_BTNTrafficCopy, CC_BTNTrafficCopy},
     {PARA1, PARA1_NEDITTolerance, CC_NEDITTolerance},

@@ -8,6 +8,8 @@
 #include "link/exchange.h"
 #include "link/identification.h"
 #include "link/port_setup.h"
+#include "app/broker_publish.h"
+#include "publish/sensor_identity.h"
 #include "params/transfer.h"
 #include "app/page_switch.h"
 #include "app/port_memory.h"
@@ -56,6 +58,7 @@ void InitRS232(int port) {
   if (LinkAborted()) return;
   if (identified) {
     if (GetVERSIONInfo() < 72) SetStatus("Error reading firmware-info!");
+    else KeepFirmwareText();  // for the broker's `info` topic
   } else {
     // Without the board type the firmware text cannot be read right; the failed
     // identification is what the user must see at the end.
@@ -76,5 +79,7 @@ ORVEX_CALLBACK(CC_DropDCom) {
   const std::vector<std::string> devices = ComPortList();
   if (com >= 1 && com <= static_cast<int>(devices.size())) RememberPort(devices[com - 1]);
   InitRS232(com);
+  // Another sensor may be on the new port: it publishes under its own id.
+  StartBrokerPublishing();
   return 0;
 }

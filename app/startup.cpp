@@ -15,6 +15,7 @@
 #include "app/line_setup.h"
 #include "link/port_setup.h"
 #include "monitor/live_stats.h"
+#include "app/broker_publish.h"
 #include "monitor/record_export.h"
 #include "monitor/traffic_view.h"
 #include "monitor/video_view.h"
@@ -188,6 +189,7 @@ int StartTool(const StartOptions& options) {
   if (options.rememberedPort)
     if (const int last = RememberedPort(ports)) com = last;
   InitRS232(com);
+  StartBrokerPublishing();  // once the sensor is identified: its id and `info`
   // The start-up conversation ran on the ports given; from now on the selector follows the
   // machine's ports.
   StartPortWatch();
@@ -208,6 +210,7 @@ int EndTool() {
   DiscardPanel(traffic);
   DiscardCompareWindow();
   StopLiveStats();
+  StopBrokerPublishing();
   CloseCom(com);
   DiscardPanel(pPara1);
   DiscardPanel(pPara2);

@@ -1,8 +1,15 @@
 // monitor: the run loop without a window, every raw-values reply as one CSV line.
+#include <cstdio>
+#include <cstdlib>
+
 #include "state/globals.h"
 #include "cli/commands.h"
 #include "cli/exit_status.h"
 #include "cli/session.h"
+#include "link/exchange.h"
+#include "link/identification.h"
+#include "publish/mqtt_publisher.h"
+#include "publish/sensor_identity.h"
 #include "monitor/raw_recorder.h"
 #include "monitor/run_loop.h"
 #include "platform/signals.h"
@@ -38,11 +45,45 @@ void checkLimits(void* context) {
   }
 }
 
+constexpr int kFirmwareBytes = 72;
+constexpr double kStepGap = 0.1;  // seconds between two requests, as the start-up keeps them
+
+// Identifies the sensor (the `info` topic and the default id) and starts publishing. The
+// broker need not be up: the publisher connects by itself.
+int startPublisher(const Options& o, MqttPublisher* publisher) {
+  Pause(kStepGap);
+  if (GetHARDWAREInfo() != 1) {
+    Complain(o.command, std::string("no hardware information: ") + szStatus);
+    return kExitTimeout;
+  }
+  Pause(kStepGap);
+  if (GetVERSIONInfo() == kFirmwareBytes) KeepFirmwareText();
+  PublisherConfig config;
+  std::string error;
+  publish::ParseBrokerUrl(o.mqttUrl, &config.url, &error);
+  const char* user = std::getenv("ORVEX_MQTT_USER");
+  const char* password = std::getenv("ORVEX_MQTT_PASSWORD");
+  config.user = !o.mqttUser.empty() ? o.mqttUser : user ? user : "";
+  config.password = !o.mqttPassword.empty() ? o.mqttPassword : password ? password : "";
+  config.caFile = o.mqttCa;
+  config.sensorId = o.mqttId;
+  config.rateHz = o.mqttRate;
+  MqttLibraryInit();
+  if (!publisher->start(config, CurrentSensorIdentity(), &error)) {
+    Complain(o.command, "--mqtt: " + error);
+    return kExitUsage;
+  }
+  return kExitOk;
+}
+
 }  // namespace
 
 int RunMonitor(const Options& o) {
   Session session;
   if (const int status = session.open(o)) return status;
+  MqttPublisher publisher;
+  if (!o.mqttUrl.empty())
+    if (const int status = startPublisher(o, &publisher)) return status;
   RawRecorder recorder;
   if (!recorder.open(o.csv)) {
     Complain(o.command, "cannot write " + o.csv);
@@ -54,6 +95,7 @@ int RunMonitor(const Options& o) {
   limits.recorder = &recorder;
   limits.startedAt = Timer();
   recorder.attach();
+  publisher.attach();
   AddRawValuesListener(checkLimits, &limits);
   g_interrupted = false;
   CallOnTerminationSignals(onInterrupt);
@@ -62,6 +104,13 @@ int RunMonitor(const Options& o) {
 
   RemoveRawValuesListener(checkLimits, &limits);
   recorder.close();
+  if (publisher.running()) {
+    publisher.stop();
+    const PublisherCounts c = publisher.counts();
+    std::fprintf(stderr, "orvex-zevor monitor: mqtt %s: %lld sent, %lld lost, %lld not sent\n",
+                 publisher.topic("").c_str(), c.sent, c.lost, c.queued);
+    MqttLibraryCleanup();
+  }
   if (recorder.failed()) {
     Complain(o.command, "writing " + o.csv + " failed");
     return kExitBadFile;

@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 
+#include "core/publish_format.h"
+
 namespace cli {
 
 namespace {
@@ -108,8 +110,24 @@ Options Parse(const std::vector<std::string>& args) {
         o.error = "--count takes a whole number above 0, not '" + value + "'";
       o.count = static_cast<long long>(n);
     } else if (o.command == "monitor" && takeValue(args, i, "--csv", &o.csv, &o.error)) {
+    } else if (o.command == "monitor" && takeValue(args, i, "--mqtt", &o.mqttUrl, &o.error)) {
+      publish::BrokerUrl url;
+      std::string why;
+      if (o.error.empty() && !publish::ParseBrokerUrl(o.mqttUrl, &url, &why))
+        o.error = "--mqtt: " + why;
+    } else if (o.command == "monitor" && takeValue(args, i, "--mqtt-user", &o.mqttUser, &o.error)) {
+    } else if (o.command == "monitor" &&
+               takeValue(args, i, "--mqtt-password", &o.mqttPassword, &o.error)) {
+    } else if (o.command == "monitor" && takeValue(args, i, "--mqtt-ca", &o.mqttCa, &o.error)) {
+    } else if (o.command == "monitor" && takeValue(args, i, "--mqtt-id", &o.mqttId, &o.error)) {
+      if (o.error.empty() && !publish::IsValidSensorId(o.mqttId))
+        o.error = "--mqtt-id takes 1 to 64 of A-Z a-z 0-9 - _ . , not '" + o.mqttId + "'";
+    } else if (o.command == "monitor" && takeValue(args, i, "--mqtt-rate", &value, &o.error)) {
+      if (o.error.empty() && !parseNumber(value, &o.mqttRate))
+        o.error = "--mqtt-rate takes a number above 0, not '" + value + "'";
     } else if (!a.empty() && a[0] == '-' && a != "-") {
-      o.error = "unknown option '" + a + "'";
+      // Only the name: a value given with '=' may be a password meant for another command.
+      o.error = "unknown option '" + a.substr(0, a.find('=')) + "'";
     } else {
       positional.push_back(a);
     }
@@ -123,6 +141,9 @@ Options Parse(const std::vector<std::string>& args) {
   else if ((o.command != "send" && o.command != "compare") && !positional.empty())
     o.error = "unexpected argument '" + positional[0] + "'";
   else if (haveSeconds && haveCount) o.error = "--seconds and --count exclude each other";
+  else if (o.mqttUrl.empty() && (!o.mqttUser.empty() || !o.mqttPassword.empty() ||
+                                 !o.mqttCa.empty() || !o.mqttId.empty() || o.mqttRate > 0))
+    o.error = "the --mqtt-... options need --mqtt URL";
   if (o.error.empty() && (o.command == "send" || o.command == "compare")) o.file = positional[0];
   return o;
 }
@@ -156,7 +177,17 @@ std::string HelpText(const std::string& command) {
            "in_tolerance. Ctrl+C ends it cleanly.\n\n"
            "  --seconds S            stop after S seconds\n"
            "  --count N              stop after N replies\n"
-           "  --csv FILE|-           where the lines go (default - : standard output)\n";
+           "  --csv FILE|-           where the lines go (default - : standard output)\n"
+           "  --mqtt URL             also publish to an MQTT broker: mqtt://HOST[:PORT]/PREFIX,\n"
+           "                         or mqtts://... with TLS; topics PREFIX/<sensor id>/values,\n"
+           "                         status, info and alarm\n"
+           "  --mqtt-user NAME       broker user (default: $ORVEX_MQTT_USER)\n"
+           "  --mqtt-password WORD   broker password (default: $ORVEX_MQTT_PASSWORD; the\n"
+           "                         environment keeps it out of the process list)\n"
+           "  --mqtt-ca FILE         mqtts: the broker's CA certificate (default: the system's)\n"
+           "  --mqtt-id NAME         the sensor id in the topics (default: from the sensor's\n"
+           "                         board, CCD type, resolution and firmware version)\n"
+           "  --mqtt-rate HZ         publish at most HZ values a second (default: every reply)\n";
   } else {
     text = "Usage: orvex-zevor COMMAND [options]   (no command: the window)\n"
            "Commands: info, get, send, compare, monitor; orvex-zevor COMMAND --help for more.\n\n";

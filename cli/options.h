@@ -23,6 +23,13 @@ struct Options {
   double seconds = 0.0;          // monitor --seconds; 0: no limit
   long long count = 0;           // monitor --count; 0: no limit
   std::string csv = "-";         // monitor --csv
+  // monitor: publishing to an MQTT broker (empty mqttUrl: none).
+  std::string mqttUrl;           // --mqtt mqtt://HOST[:PORT]/PREFIX or mqtts://...
+  std::string mqttUser;          // --mqtt-user, else ORVEX_MQTT_USER
+  std::string mqttPassword;      // --mqtt-password, else ORVEX_MQTT_PASSWORD; never printed
+  std::string mqttCa;            // --mqtt-ca FILE
+  std::string mqttId;            // --mqtt-id NAME; empty: from identification
+  double mqttRate = 0.0;         // --mqtt-rate HZ; 0: every reply
 };
 
 // The sub-commands, in the order the help lists them.

@@ -215,7 +215,10 @@ record = grid("LAYRecord", [
     (button("BTNExportStrip", "E&xport chart CSV", 126, 20, 124, 28, tip="Save the strip chart history as CSV"), 0, 1),
     (button("BTNSaveGraph", "Save gr&aph", 256, 20, 118, 28, tip="Save the graph on show as PNG or PDF"), 0, 2),
     (button("BTNTraffic", "Traffic vie&w", 10, 54, 110, 28, tip="The last frames on the line, to pause and copy"), 1, 0),
-    (button("BTNCompare", "Compare wit&h target", 126, 54, 124, 28, tip="Compare the pages shown with the target (RAM, EEPROM or a file), word by word"), 1, 1)], margin=8)
+    (button("BTNCompare", "Compare wit&h target", 126, 54, 124, 28, tip="Compare the pages shown with the target (RAM, EEPROM or a file), word by word"), 1, 1),
+    (button("BTNMqtt", "M&QTT broker...", 10, 88, 110, 28, tip="Publish the live values to a plant's MQTT broker"), 2, 0),
+    (w("QLabel", "TXTMqttStatus", 126, 88, 240, 28, prop("text", "string", "MQTT off"), prop("wordWrap", "bool", "true"),
+       prop("toolTip", "string", "Connection to the MQTT broker, messages waiting and lost")), 2, 1, 1, 2)], margin=8)
 tools = hbox("LAYTools", [lgroup("GRPStats", "Statistics of the measured value", stats),
                           lgroup("GRPRecord", "Recording and export", record)], stretch="1,0")
 content = box("QWidget", "SCROLLMainContent", lay=grid("LAYMain", [

@@ -3,7 +3,7 @@
 set -euo pipefail
 packages=(build-essential cmake qt6-base-dev qt6-serialport-dev qt6-tools-dev libqt6opengl6-dev
           libgl-dev libxkbcommon-dev libqcustomplot-dev libgtest-dev libbenchmark-dev ccache
-          clang libclang-rt-14-dev
+          clang libclang-rt-14-dev mosquitto libmosquitto-dev qtkeychain-qt6-dev openssl
           xvfb xauth imagemagick)
 missing=()
 for p in "${packages[@]}"; do

@@ -58,6 +58,8 @@ enum ControlId {
   PANEL_BTNSaveGraph,
   PANEL_BTNTraffic,
   PANEL_BTNCompare,
+  PANEL_BTNMqtt,
+  PANEL_TXTMqttStatus,
   // Para1 page.
   PARA1_RINGMode = 100,
   PARA1_RINGAnalogMode,

@@ -277,12 +277,28 @@ TEST_F(CliTest, ExitStatusesTellTheFailureApart) {
       {"missing file", {"send", qpath("none.dat"), "--port", port}, kExitBadFile, "cannot open"},
       {"log that cannot be written", {"info", "--trace", qpath("no/dir/t.log"), "--port", port},
        kExitBadFile, "traffic log"},
+      {"broker address without a topic prefix", {"monitor", "--mqtt", "mqtt://127.0.0.1:1883"},
+       kExitUsage, "topic prefix"},
+      {"broker options without a broker", {"monitor", "--mqtt-user", "line3"}, kExitUsage,
+       "need --mqtt URL"},
+      {"sensor id that is no topic level",
+       {"monitor", "--mqtt", "mqtt://127.0.0.1/plant", "--mqtt-id", "a/b"}, kExitUsage,
+       "--mqtt-id"},
+      {"password in the broker address",
+       {"monitor", "--mqtt", "mqtt://op:hunter2@127.0.0.1/plant"}, kExitUsage, "--mqtt-password"},
+      {"password given to a command that takes none", {"info", "--mqtt-password=hunter2"},
+       kExitUsage, "unknown option '--mqtt-password'"},
+      {"CA file that cannot be read",
+       {"monitor", "--port", port, "--mqtt", "mqtts://127.0.0.1:1/plant", "--mqtt-ca",
+        qpath("none.crt")},
+       kExitUsage, "cannot read the CA file"},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.name);
     const Outcome o = runTool(r.args);
     EXPECT_EQ(o.status, r.status) << o.err;
     EXPECT_NE(o.err.find(r.message), std::string::npos) << o.err;
+    EXPECT_EQ(o.err.find("hunter2"), std::string::npos) << "a password was printed: " << o.err;
   }
 }
 

@@ -1,0 +1,52 @@
+#include "core/publish_flow.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace publish {
+
+bool RateThinner::take(double now) {
+  if (m_period <= 0) return true;
+  if (!m_started) {
+    m_started = true;
+    m_next = now + m_period;
+    return true;
+  }
+  if (now < m_next) return false;
+  // Keep the average on the grid while replies come steadily; after a gap start afresh.
+  m_next = now - m_next >= m_period ? now + m_period : m_next + m_period;
+  return true;
+}
+
+AlarmEdge AlarmDetector::step(bool inTolerance) {
+  const bool wasKnown = m_known;
+  const bool wasIn = m_in;
+  m_known = true;
+  m_in = inTolerance;
+  if (!wasKnown) return inTolerance ? AlarmEdge::None : AlarmEdge::Left;
+  if (wasIn == inTolerance) return AlarmEdge::None;
+  return inTolerance ? AlarmEdge::Back : AlarmEdge::Left;
+}
+
+void BoundedQueue::push(Message message) {
+  if (m_items.size() >= m_bound) {
+    m_items.pop_front();
+    ++m_dropped;
+  }
+  m_items.push_back(std::move(message));
+}
+
+bool BoundedQueue::pop(Message* message) {
+  if (m_items.empty()) return false;
+  *message = std::move(m_items.front());
+  m_items.pop_front();
+  return true;
+}
+
+double Backoff::next() {
+  const double wait = m_next;
+  m_next = std::min(m_next * 2, m_most);
+  return wait;
+}
+
+}  // namespace publish

@@ -1,0 +1,75 @@
+// The decisions on the way from a raw-values reply to the broker: which replies are published
+// at a user-set rate, when the value crosses the tolerance band, and the bounded queue
+// between the run loop and the network. Pure: time comes in as an argument, no thread.
+#pragma once
+#include <cstddef>
+#include <deque>
+#include <string>
+
+namespace publish {
+
+// Lets replies through at no more than `hz` a second on average (0: every reply). The first
+// reply always passes; a gap longer than one period does not earn a burst afterwards.
+class RateThinner {
+ public:
+  explicit RateThinner(double hz = 0.0) : m_period(hz > 0 ? 1.0 / hz : 0.0) {}
+  // `now` in seconds on any steady clock.
+  bool take(double now);
+
+ private:
+  double m_period;
+  double m_next = 0.0;
+  bool m_started = false;
+};
+
+// Tells when the measured value leaves the tolerance band and when it comes back.
+enum class AlarmEdge { None, Left, Back };
+class AlarmDetector {
+ public:
+  // The first value out of tolerance counts as leaving; the first in tolerance says nothing.
+  AlarmEdge step(bool inTolerance);
+
+ private:
+  bool m_known = false;
+  bool m_in = true;
+};
+
+// One message for the broker: topic below PREFIX/<id>/, payload, QoS, retained or not.
+struct Message {
+  std::string topic;  // "values", "alarm", ...
+  std::string payload;
+  int qos = 0;
+  bool retain = false;
+};
+
+// A first-in first-out queue that holds at most `bound` messages: when full, the oldest one
+// is dropped and counted, so the freshest values reach the broker once it is back.
+class BoundedQueue {
+ public:
+  explicit BoundedQueue(size_t bound) : m_bound(bound > 0 ? bound : 1) {}
+  void push(Message message);
+  // False when empty.
+  bool pop(Message* message);
+  size_t size() const { return m_items.size(); }
+  size_t bound() const { return m_bound; }
+  long long dropped() const { return m_dropped; }
+
+ private:
+  size_t m_bound;
+  std::deque<Message> m_items;
+  long long m_dropped = 0;
+};
+
+// The back-off between two attempts to reach the broker: doubles from `first` up to `most`
+// seconds, back to `first` after a success.
+class Backoff {
+ public:
+  Backoff(double first, double most) : m_first(first), m_most(most), m_next(first) {}
+  double next();  // the wait before the coming attempt
+  void reset() { m_next = m_first; }
+
+ private:
+  double m_first, m_most, m_next;
+};
+
+}  // namespace publish

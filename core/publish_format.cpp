@@ -1,0 +1,145 @@
+#include "core/publish_format.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace publish {
+
+namespace {
+
+bool fail(std::string* error, const char* why) {
+  if (error) *error = why;
+  return false;
+}
+
+bool idChar(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
+         c == '_' || c == '.';
+}
+
+}  // namespace
+
+bool ParseBrokerUrl(const std::string& text, BrokerUrl* url, std::string* error) {
+  BrokerUrl u;
+  std::string rest;
+  if (text.rfind("mqtt://", 0) == 0) {
+    rest = text.substr(7);
+  } else if (text.rfind("mqtts://", 0) == 0) {
+    u.tls = true;
+    rest = text.substr(8);
+  } else {
+    return fail(error, "the broker address must start with mqtt:// or mqtts://");
+  }
+  const size_t slash = rest.find('/');
+  if (slash == std::string::npos)
+    return fail(error, "the broker address needs a topic prefix: mqtt://HOST[:PORT]/PREFIX");
+  std::string hostPort = rest.substr(0, slash);
+  u.prefix = rest.substr(slash + 1);
+  if (hostPort.find('@') != std::string::npos)
+    return fail(error, "give the user name and password with --mqtt-user and --mqtt-password, "
+                       "not in the broker address");
+  // [v6 address]:port, or host:port.
+  std::string portText;
+  if (!hostPort.empty() && hostPort[0] == '[') {
+    const size_t close = hostPort.find(']');
+    if (close == std::string::npos) return fail(error, "the broker address has an unclosed [");
+    u.host = hostPort.substr(1, close - 1);
+    const std::string after = hostPort.substr(close + 1);
+    if (!after.empty()) {
+      if (after[0] != ':') return fail(error, "the broker address has text after ]");
+      portText = after.substr(1);
+      if (portText.empty()) return fail(error, "the broker port is empty");
+    }
+  } else {
+    const size_t colon = hostPort.find(':');
+    u.host = hostPort.substr(0, colon);
+    if (colon != std::string::npos) {
+      portText = hostPort.substr(colon + 1);
+      if (portText.empty()) return fail(error, "the broker port is empty");
+    }
+  }
+  if (u.host.empty()) return fail(error, "the broker address names no host");
+  u.port = u.tls ? 8883 : 1883;
+  if (!portText.empty()) {
+    char* end = nullptr;
+    const long p = std::strtol(portText.c_str(), &end, 10);
+    if (*end != 0 || portText[0] == '-' || portText[0] == '+' || p < 1 || p > 65535)
+      return fail(error, "the broker port must be a number from 1 to 65535");
+    u.port = static_cast<int>(p);
+  }
+  while (!u.prefix.empty() && u.prefix.back() == '/') u.prefix.pop_back();
+  if (u.prefix.empty())
+    return fail(error, "the broker address needs a topic prefix: mqtt://HOST[:PORT]/PREFIX");
+  if (u.prefix.find_first_of("+#") != std::string::npos)
+    return fail(error, "the topic prefix may not hold the wildcards + or #");
+  if (u.prefix[0] == '/' || u.prefix.find("//") != std::string::npos)
+    return fail(error, "the topic prefix has an empty level");
+  *url = u;
+  return true;
+}
+
+bool IsValidSensorId(const std::string& id) {
+  if (id.empty() || id.size() > 64) return false;
+  for (const char c : id)
+    if (!idChar(c)) return false;
+  return true;
+}
+
+std::string DefaultSensorId(const SensorIdentity& i) {
+  char id[64];
+  std::snprintf(id, sizeof id, "orvex-b%u-c%u-r%u-v%u", i.board, i.ccdType, i.ccdResolution,
+                i.firmwareVersion);
+  return id;
+}
+
+std::string JsonText(const std::string& text) {
+  std::string out = "\"";
+  for (const char ch : text) {
+    const unsigned char c = static_cast<unsigned char>(ch);
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += static_cast<char>(c);
+    } else if (c < 0x20 || c >= 0x7F) {
+      char esc[8];
+      std::snprintf(esc, sizeof esc, "\\u%04x", c);
+      out += esc;
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out + "\"";
+}
+
+std::string InfoPayload(const SensorIdentity& i) {
+  char numbers[160];
+  std::snprintf(numbers, sizeof numbers,
+                ",\"firmware_version\":%u,\"ccd_type\":%u,\"ccd_resolution\":%u,\"board\":%u}",
+                i.firmwareVersion, i.ccdType, i.ccdResolution, i.board);
+  return "{\"firmware\":" + JsonText(i.firmware) + numbers;
+}
+
+std::string ValuesPayload(const ValuesSample& s) {
+  const rawcsv::RawSample& r = s.raw;
+  char text[400];
+  std::snprintf(text, sizeof text,
+                "{\"seq\":%lld,\"time\":%s,\"received_us\":%lld,\"left_edge\":%u,"
+                "\"right_edge\":%u,\"edges\":%u,\"measured\":%u,\"micrometres\":%d,"
+                "\"set_point\":%u,\"tolerance\":%u,\"in_tolerance\":%s}",
+                s.sequence, JsonText(s.wallClock ? s.wallClock : "").c_str(), s.receivedMicros,
+                r.leftEdge, r.rightEdge, r.edges, r.measured, static_cast<int>(r.micrometres),
+                r.setPoint, r.tolerance, rawcsv::InTolerance(r) ? "true" : "false");
+  return text;
+}
+
+std::string AlarmPayload(const ValuesSample& s, bool inTolerance) {
+  char text[300];
+  std::snprintf(text, sizeof text,
+                "{\"state\":\"%s\",\"seq\":%lld,\"time\":%s,\"received_us\":%lld,\"measured\":%u,"
+                "\"set_point\":%u,\"tolerance\":%u}",
+                inTolerance ? "in" : "out", s.sequence,
+                JsonText(s.wallClock ? s.wallClock : "").c_str(), s.receivedMicros,
+                s.raw.measured, s.raw.setPoint, s.raw.tolerance);
+  return text;
+}
+
+}  // namespace publish

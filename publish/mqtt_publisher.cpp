@@ -1,0 +1,274 @@
+#include "publish/mqtt_publisher.h"
+
+#include <chrono>
+#include <cstdint>
+#include <fstream>
+
+#include <mosquitto.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include "monitor/raw_recorder.h"
+#include "monitor/run_loop.h"
+#include "platform/timing.h"
+
+namespace {
+
+// A broker that stops answering is noticed after one and a half of these.
+constexpr int kKeepAliveSeconds = 10;
+// Back-off between attempts to reach the broker.
+constexpr double kFirstRetry = 0.25, kLastRetry = 8.0;
+// With nothing to do the network thread still wakes this often for the keep-alive.
+constexpr int kIdleWakeMs = 1000;
+
+double steadyNow() {
+  using namespace std::chrono;
+  return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+
+}  // namespace
+
+struct MqttPublisher::Net {
+  mosquitto* mosq = nullptr;
+  std::string topicBase;  // PREFIX/<id>/
+  publish::Backoff backoff{kFirstRetry, kLastRetry};
+  std::string infoPayload;
+};
+
+void MqttLibraryInit() { mosquitto_lib_init(); }
+void MqttLibraryCleanup() { mosquitto_lib_cleanup(); }
+
+MqttPublisher::MqttPublisher() = default;
+
+MqttPublisher::~MqttPublisher() { stop(); }
+
+std::string MqttPublisher::topic(const char* leaf) const {
+  return m_config.url.prefix + "/" + m_id + "/" + leaf;
+}
+
+bool MqttPublisher::start(const PublisherConfig& config, const publish::SensorIdentity& identity,
+                          std::string* error) {
+  stop();
+  m_config = config;
+  m_identity = identity;
+  m_id = config.sensorId.empty() ? publish::DefaultSensorId(identity) : config.sensorId;
+  if (!publish::IsValidSensorId(m_id)) {
+    *error = "the sensor id may hold only A-Z a-z 0-9 - _ . (1 to 64 of them)";
+    return false;
+  }
+  if (config.url.tls && !config.caFile.empty() && !std::ifstream(config.caFile).good()) {
+    *error = "cannot read the CA file " + config.caFile;
+    return false;
+  }
+  {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_queue = publish::BoundedQueue(config.queueBound);
+  }
+  m_thinner = publish::RateThinner(config.rateHz);
+  m_alarm = publish::AlarmDetector();
+  m_sequence = 0;
+  m_sent = 0;
+  m_connects = 0;
+  m_connected = false;
+  m_stop = false;
+
+  auto net = std::make_unique<Net>();
+  net->topicBase = m_config.url.prefix + "/" + m_id + "/";
+  net->infoPayload = publish::InfoPayload(identity);
+  // One connection per process: two processes publishing for the same sensor id must not
+  // throw each other off the broker.
+  const std::string clientId = "orvex-zevor-" + m_id + "-" + std::to_string(getpid());
+  net->mosq = mosquitto_new(clientId.c_str(), true, this);
+  if (!net->mosq) {
+    *error = "the MQTT client could not be created";
+    return false;
+  }
+  mosquitto_int_option(net->mosq, MOSQ_OPT_PROTOCOL_VERSION, MQTT_PROTOCOL_V311);
+  const std::string status = net->topicBase + "status";
+  int rc = mosquitto_will_set(net->mosq, status.c_str(), 7, "offline", 1, true);
+  if (rc == MOSQ_ERR_SUCCESS && !config.user.empty())
+    rc = mosquitto_username_pw_set(net->mosq, config.user.c_str(),
+                                   config.password.empty() ? nullptr : config.password.c_str());
+  if (rc == MOSQ_ERR_SUCCESS && config.url.tls)
+    rc = mosquitto_tls_set(net->mosq, config.caFile.empty() ? nullptr : config.caFile.c_str(),
+                           config.caFile.empty() ? "/etc/ssl/certs" : nullptr, nullptr, nullptr,
+                           nullptr);
+  if (rc != MOSQ_ERR_SUCCESS) {
+    *error = std::string("the MQTT client refused its settings: ") + mosquitto_strerror(rc);
+    mosquitto_destroy(net->mosq);
+    return false;
+  }
+  mosquitto_connect_callback_set(net->mosq, [](mosquitto* mosq, void* obj, int result) {
+    auto* self = static_cast<MqttPublisher*>(obj);
+    if (result != 0) return;  // refused (bad credentials): the broker closes, we retry later
+    Net& n = *self->m_net;
+    n.backoff.reset();
+    const std::string status = n.topicBase + "status";
+    const std::string info = n.topicBase + "info";
+    mosquitto_publish(mosq, nullptr, status.c_str(), 6, "online", 1, true);
+    mosquitto_publish(mosq, nullptr, info.c_str(), static_cast<int>(n.infoPayload.size()),
+                      n.infoPayload.data(), 1, true);
+    ++self->m_connects;
+    self->m_connected = true;
+  });
+  mosquitto_disconnect_callback_set(net->mosq, [](mosquitto*, void* obj, int) {
+    static_cast<MqttPublisher*>(obj)->m_connected = false;
+  });
+
+  m_wakeFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+  m_net = std::move(net);
+  m_thread = std::thread(&MqttPublisher::run, this);
+  return true;
+}
+
+void MqttPublisher::stop(double drainSeconds) {
+  detach();
+  if (!m_thread.joinable()) return;
+  m_drainUntil = steadyNow() + drainSeconds;
+  m_stop = true;
+  const uint64_t one = 1;
+  if (write(m_wakeFd, &one, sizeof one) < 0) {
+  }
+  m_thread.join();
+  mosquitto_destroy(m_net->mosq);
+  m_net.reset();
+  close(m_wakeFd);
+  m_wakeFd = -1;
+}
+
+void MqttPublisher::enqueue(publish::Message message) {
+  {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_queue.push(std::move(message));
+  }
+  const uint64_t one = 1;
+  if (write(m_wakeFd, &one, sizeof one) < 0) {
+    // The counter only fails when it would overflow: the thread is awake anyway.
+  }
+}
+
+void MqttPublisher::publishSample(const rawcsv::RawSample& raw, long long receivedMicros,
+                                  const char* wallClock, double now) {
+  if (!m_thread.joinable()) return;
+  const bool take = m_thinner.take(now);
+  if (take) ++m_sequence;
+  publish::ValuesSample sample;
+  sample.sequence = m_sequence;
+  sample.receivedMicros = receivedMicros;
+  sample.wallClock = wallClock;
+  sample.raw = raw;
+  // Every reply is checked against the band, thinned or not: a short excursion still alarms.
+  const publish::AlarmEdge edge = m_alarm.step(rawcsv::InTolerance(raw));
+  if (edge != publish::AlarmEdge::None)
+    enqueue({"alarm", publish::AlarmPayload(sample, edge == publish::AlarmEdge::Back), 1, false});
+  if (take) enqueue({"values", publish::ValuesPayload(sample), 0, false});
+}
+
+bool MqttPublisher::attach() {
+  return m_thread.joinable() && AddRawValuesListener(&MqttPublisher::onRawValues, this);
+}
+void MqttPublisher::detach() { RemoveRawValuesListener(&MqttPublisher::onRawValues, this); }
+
+void MqttPublisher::onRawValues(void* self) {
+  using namespace std::chrono;
+  const long long micros =
+      duration_cast<microseconds>(system_clock::now().time_since_epoch()).count();
+  char clock[40];
+  WallClockNow(clock, sizeof clock);
+  static_cast<MqttPublisher*>(self)->publishSample(CurrentRawSample(0.0), micros, clock, Timer());
+}
+
+PublisherCounts MqttPublisher::counts() const {
+  PublisherCounts c;
+  c.connected = m_connected;
+  c.sent = m_sent;
+  c.connects = m_connects;
+  std::lock_guard<std::mutex> lock(m_mutex);
+  c.queued = static_cast<long long>(m_queue.size());
+  c.lost = m_queue.dropped();
+  return c;
+}
+
+// The network thread: the only one that calls the MQTT library once started. It hands queued
+// messages to the connection only while the connection has nothing left to write, so a slow
+// broker backs up into the bounded queue and not into an unbounded buffer of the library.
+void MqttPublisher::run() {
+  Net& n = *m_net;
+  mosquitto* mosq = n.mosq;
+  bool linked = false;  // a connection is open or being opened
+  double retryAt = 0.0;
+  auto lose = [&]() {
+    m_connected = false;
+    linked = false;
+    retryAt = steadyNow() + n.backoff.next();
+  };
+  auto drain = [&]() {
+    publish::Message m;
+    while (m_connected && !mosquitto_want_write(mosq)) {
+      {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (!m_queue.pop(&m)) break;
+      }
+      const std::string topic = n.topicBase + m.topic;
+      if (mosquitto_publish(mosq, nullptr, topic.c_str(), static_cast<int>(m.payload.size()),
+                            m.payload.data(), m.qos, m.retain) == MOSQ_ERR_SUCCESS)
+        ++m_sent;
+    }
+  };
+  auto takeWake = [&]() {
+    uint64_t count;
+    if (read(m_wakeFd, &count, sizeof count) < 0) {
+    }
+  };
+
+  for (;;) {
+    if (m_stop) {
+      bool empty;
+      {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        empty = m_queue.size() == 0;
+      }
+      if (!m_connected || (empty && !mosquitto_want_write(mosq)) || steadyNow() >= m_drainUntil)
+        break;
+    }
+    if (!linked) {
+      if (steadyNow() >= retryAt) {
+        if (mosquitto_connect(mosq, m_config.url.host.c_str(), m_config.url.port,
+                              kKeepAliveSeconds) == MOSQ_ERR_SUCCESS)
+          linked = true;
+        else
+          retryAt = steadyNow() + n.backoff.next();
+      }
+      if (!linked) {
+        if (m_stop) break;
+        pollfd wake{m_wakeFd, POLLIN, 0};
+        const int ms = static_cast<int>((retryAt - steadyNow()) * 1000) + 1;
+        if (poll(&wake, 1, ms > 0 ? ms : 0) > 0) takeWake();
+        continue;
+      }
+    }
+    drain();
+    pollfd fds[2] = {{mosquitto_socket(mosq), POLLIN, 0}, {m_wakeFd, POLLIN, 0}};
+    if (mosquitto_want_write(mosq)) fds[0].events |= POLLOUT;
+    if (poll(fds, 2, kIdleWakeMs) < 0) continue;
+    if (fds[1].revents) takeWake();
+    int rc = MOSQ_ERR_SUCCESS;
+    if (fds[0].revents & (POLLIN | POLLERR | POLLHUP)) rc = mosquitto_loop_read(mosq, 1);
+    if (rc == MOSQ_ERR_SUCCESS && (fds[0].revents & POLLOUT)) rc = mosquitto_loop_write(mosq, 1);
+    if (rc == MOSQ_ERR_SUCCESS) rc = mosquitto_loop_misc(mosq);
+    if (rc != MOSQ_ERR_SUCCESS) lose();
+  }
+
+  if (m_connected) {
+    // A clean goodbye: the broker drops the last will, so say "offline" ourselves.
+    const std::string status = n.topicBase + "status";
+    mosquitto_publish(mosq, nullptr, status.c_str(), 7, "offline", 1, true);
+    mosquitto_disconnect(mosq);
+    while (mosquitto_want_write(mosq) && steadyNow() < m_drainUntil + 0.5) {
+      pollfd out{mosquitto_socket(mosq), POLLOUT, 0};
+      if (poll(&out, 1, 100) > 0 && mosquitto_loop_write(mosq, 1) != MOSQ_ERR_SUCCESS) break;
+    }
+  }
+  m_connected = false;
+}

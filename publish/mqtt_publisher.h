@@ -1,0 +1,96 @@
+// Publishes the run loop's live values to an MQTT broker through libmosquitto. The run loop
+// only appends to a bounded queue (no network call, no wait); a network thread of its own
+// connects, reconnects with back-off and sends. Topics under PREFIX/<sensor id>/: `status`
+// ("online"/"offline", retained, "offline" also as the last will), `info` (retained),
+// `values` and `alarm` (JSON, core/publish_format.h).
+#pragma once
+#include <atomic>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "core/publish_flow.h"
+#include "core/publish_format.h"
+
+struct PublisherConfig {
+  publish::BrokerUrl url;
+  std::string user;      // empty: anonymous
+  std::string password;  // never printed, logged or traced
+  std::string caFile;    // mqtts: the CA certificate; empty: the system's CA folder
+  std::string sensorId;  // empty: the default id from identification
+  double rateHz = 0.0;   // 0: every reply
+  size_t queueBound = 1000;
+};
+
+struct PublisherCounts {
+  bool connected = false;
+  long long sent = 0;     // messages handed to the broker connection
+  long long queued = 0;   // waiting in the queue now
+  long long lost = 0;     // dropped because the queue was full
+  long long connects = 0; // successful connections (1 + reconnections)
+};
+
+class MqttPublisher {
+ public:
+  MqttPublisher();
+  ~MqttPublisher();
+  MqttPublisher(const MqttPublisher&) = delete;
+  MqttPublisher& operator=(const MqttPublisher&) = delete;
+
+  // Starts the network thread, which connects by itself (and again whenever the connection is
+  // lost). False, with the reason in `error`, when the settings cannot work (a bad sensor id,
+  // an unreadable CA file); a broker that is down is no error.
+  bool start(const PublisherConfig& config, const publish::SensorIdentity& identity,
+             std::string* error);
+  // Lets the queue reach the broker for at most `drainSeconds`, says "offline", disconnects
+  // and ends the thread. Called by the destructor.
+  void stop(double drainSeconds = 2.0);
+  bool running() const { return m_thread.joinable(); }
+
+  // One reply's values: checked against the tolerance band (alarm), thinned to the rate and
+  // queued. `receivedMicros`: wall clock in microseconds since 1970; `now`: steady seconds.
+  // Never waits on the network.
+  void publishSample(const rawcsv::RawSample& raw, long long receivedMicros,
+                     const char* wallClock, double now);
+  // Publishes every raw-values reply of the run loop until detach() or stop().
+  bool attach();
+  void detach();
+
+  PublisherCounts counts() const;
+  // PREFIX/<sensor id>/`leaf`.
+  std::string topic(const char* leaf) const;
+  const std::string& sensorId() const { return m_id; }
+
+ private:
+  struct Net;
+  static void onRawValues(void* self);
+  void enqueue(publish::Message message);
+  void run();
+
+  PublisherConfig m_config;
+  publish::SensorIdentity m_identity;
+  std::string m_id;
+  std::thread m_thread;
+  std::unique_ptr<Net> m_net;
+
+  // Shared with the network thread.
+  mutable std::mutex m_mutex;
+  publish::BoundedQueue m_queue{1000};
+  int m_wakeFd = -1;
+  std::atomic<bool> m_stop{false};
+  std::atomic<double> m_drainUntil{0.0};
+  std::atomic<bool> m_connected{false};
+  std::atomic<long long> m_sent{0};
+  std::atomic<long long> m_connects{0};
+
+  // Run loop side only.
+  publish::RateThinner m_thinner;
+  publish::AlarmDetector m_alarm;
+  long long m_sequence = 0;
+};
+
+// Call once before any publisher starts and after the last stops (library set-up).
+void MqttLibraryInit();
+void MqttLibraryCleanup();

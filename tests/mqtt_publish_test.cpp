@@ -1,0 +1,259 @@
+// Publishing to a real mosquitto broker on 127.0.0.1: the built program's `monitor --mqtt`
+// against the virtual sensor on a pseudo-terminal, a subscriber that checks topics and
+// payloads, and the publisher's queue while the broker is away.
+#include <gtest/gtest.h>
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "publish/mqtt_publisher.h"
+#include "tests/support/mqtt_broker.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+QJsonObject json(const std::string& payload) {
+  return QJsonDocument::fromJson(QByteArray::fromStdString(payload)).object();
+}
+
+long long seqOf(const std::string& payload) {
+  return static_cast<long long>(json(payload).value("seq").toDouble());
+}
+
+std::vector<std::string> csvRows(const std::string& path) {
+  std::vector<std::string> rows;
+  std::ifstream in(path);
+  std::string line;
+  std::getline(in, line);  // header
+  while (std::getline(in, line))
+    if (!line.empty()) rows.push_back(line);
+  return rows;
+}
+
+std::vector<std::string> split(const std::string& line) {
+  std::vector<std::string> out;
+  std::istringstream in(line);
+  for (std::string f; std::getline(in, f, ',');) out.push_back(f);
+  return out;
+}
+
+// The last payload of `topic` among `all`, or "".
+std::string last(const std::vector<ReceivedMessage>& all, const std::string& topic) {
+  for (auto it = all.rbegin(); it != all.rend(); ++it)
+    if (it->topic == topic) return it->payload;
+  return "";
+}
+
+long long countOn(const std::vector<ReceivedMessage>& all, const std::string& topic) {
+  return std::count_if(all.begin(), all.end(),
+                       [&](const ReceivedMessage& m) { return m.topic == topic; });
+}
+
+class MqttPublish : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(broker.start(dir.file(""))) << ReadAll(dir.file("broker.log"));
+    ASSERT_TRUE(subscriber.start(broker.port(), "plant/#"));
+  }
+
+  // `orvex-zevor monitor --simulate` publishing as sensor `id`, its lines in `csv`.
+  void startMonitor(QProcess& p, const std::string& id, const std::string& csv,
+                    const QStringList& more = {}, std::string url = {}) {
+    if (url.empty()) url = broker.url("plant");
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) env.remove(name);
+    env.insert("ORVEX_MQTT_USER", "line3");
+    env.insert("ORVEX_MQTT_PASSWORD", kPassword);
+    p.setProcessEnvironment(env);
+    p.setProgram(QStringLiteral(ORVEX_BINARY_DIR "/orvex-zevor"));
+    p.setArguments(QStringList{"monitor", "--simulate", "--csv", QString::fromStdString(csv),
+                               "--mqtt", QString::fromStdString(url), "--mqtt-id",
+                               QString::fromStdString(id)} + more);
+    p.start();
+    ASSERT_TRUE(p.waitForStarted(10000));
+  }
+
+  static constexpr const char* kPassword = "hunter2-secret";
+  TempDir dir;
+  TestBroker broker;
+  TestSubscriber subscriber;
+};
+
+TEST_F(MqttPublish, ValuesArriveInOrderWithEachReplysFigures) {
+  const std::string csv = dir.file("values.csv"), trace = dir.file("line.log");
+  QProcess p;
+  startMonitor(p, "s1", csv, {"--count", "40", "--trace", QString::fromStdString(trace)});
+  ASSERT_TRUE(p.waitForFinished(60000));
+  ASSERT_EQ(p.exitCode(), 0);
+  const std::string err = p.readAllStandardError().toStdString();
+  EXPECT_NE(err.find(" 0 lost, 0 not sent"), std::string::npos) << err;
+  // The password reaches the broker only: not the output, not the traffic log.
+  EXPECT_EQ((err + p.readAllStandardOutput().toStdString() + ReadAll(trace)).find(kPassword),
+            std::string::npos);
+
+  ASSERT_TRUE(subscriber.waitFor([](const std::vector<ReceivedMessage>& all) {
+    return last(all, "plant/s1/status") == "offline";
+  }));
+  const std::vector<std::string> values = subscriber.payloads("plant/s1/values");
+  const std::vector<std::string> rows = csvRows(csv);
+  ASSERT_EQ(values.size(), 40u);
+  ASSERT_EQ(rows.size(), 40u);
+  const char* names[] = {"left_edge", "right_edge", "edges", "measured", "micrometres",
+                         "set_point", "tolerance"};
+  for (size_t i = 0; i < values.size(); ++i) {
+    SCOPED_TRACE("reply " + std::to_string(i + 1));
+    const QJsonObject v = json(values[i]);
+    const std::vector<std::string> row = split(rows[i]);  // time,seconds,left_edge,...
+    ASSERT_EQ(row.size(), 10u);
+    EXPECT_EQ(v.value("seq").toInt(), static_cast<int>(i + 1));
+    for (int f = 0; f < 7; ++f)
+      EXPECT_EQ(v.value(names[f]).toInteger(), std::stoll(row[2 + f])) << names[f];
+    EXPECT_EQ(v.value("in_tolerance").toBool(), row[9] == "1");
+    EXPECT_GT(v.value("received_us").toDouble(), 1.6e15);
+  }
+  const QJsonObject info = json(subscriber.payloads("plant/s1/info").at(0));
+  EXPECT_EQ(info.value("firmware").toString(), "ORVEX virtual sensor V2.20");
+  EXPECT_EQ(info.value("board").toInt(), 100);
+  EXPECT_EQ(subscriber.payloads("plant/s1/status"),
+            (std::vector<std::string>{"online", "offline"}));
+}
+
+TEST_F(MqttPublish, KilledPublisherGoesOfflineThroughItsLastWill) {
+  QProcess p;
+  startMonitor(p, "k1", "/dev/null");
+  ASSERT_TRUE(subscriber.waitFor([](const std::vector<ReceivedMessage>& all) {
+    return last(all, "plant/k1/status") == "online" && countOn(all, "plant/k1/values") > 0;
+  }));
+  p.kill();  // SIGKILL: no goodbye of its own
+  ASSERT_TRUE(p.waitForFinished(10000));
+  EXPECT_TRUE(subscriber.waitFor([](const std::vector<ReceivedMessage>& all) {
+    return last(all, "plant/k1/status") == "offline";
+  }));
+  // Retained: a subscriber that comes later learns it too.
+  TestSubscriber late;
+  ASSERT_TRUE(late.start(broker.port(), "plant/k1/status"));
+  EXPECT_TRUE(late.waitFor([](const std::vector<ReceivedMessage>& all) {
+    return !all.empty() && all.back().payload == "offline" && all.back().retained;
+  }));
+}
+
+TEST_F(MqttPublish, LoopKeepsItsPaceWhileTheBrokerIsAwayAndPublishingResumes) {
+  const std::string csv = dir.file("run.csv");
+  QProcess p;
+  startMonitor(p, "r1", csv);
+  ASSERT_TRUE(subscriber.waitFor([](const std::vector<ReceivedMessage>& all) {
+    return countOn(all, "plant/r1/values") >= 5;
+  }));
+  broker.stop();
+  const long long seqBefore = seqOf(subscriber.payloads("plant/r1/values").back());
+  const size_t rowsBefore = csvRows(csv).size();
+  // No stall: the run loop goes on counting replies while nothing reaches the broker.
+  EXPECT_TRUE(WaitUntil([&] { return csvRows(csv).size() >= rowsBefore + 30; }))
+      << "rows " << csvRows(csv).size() << " of " << rowsBefore + 30;
+
+  ASSERT_TRUE(broker.start(dir.file("")));
+  // Back by itself: the queued values and new ones arrive, and the sensor is online again.
+  ASSERT_TRUE(subscriber.waitFor([&](const std::vector<ReceivedMessage>& all) {
+    const std::string v = last(all, "plant/r1/values");
+    return !v.empty() && seqOf(v) > seqBefore + 30 && last(all, "plant/r1/status") == "online";
+  }, 30.0));
+  p.terminate();
+  ASSERT_TRUE(p.waitForFinished(20000));
+  EXPECT_EQ(p.exitCode(), 0);
+  const std::string err = p.readAllStandardError().toStdString();
+  EXPECT_NE(err.find(" 0 lost"), std::string::npos) << err;
+  // Values after the gap still come in order.
+  const std::vector<std::string> values = subscriber.payloads("plant/r1/values");
+  for (size_t i = 1; i < values.size(); ++i) EXPECT_GT(seqOf(values[i]), seqOf(values[i - 1]));
+}
+
+// The broker also listens with TLS, on a certificate for 127.0.0.1 from a CA of the test's own.
+class MqttPublishTls : public MqttPublish {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(MakeTestCertificates(dir.file(""))) << ReadAll(dir.file("openssl.log"));
+    tlsPort = broker.addTlsListener(dir.file("server.crt"), dir.file("server.key"));
+    MqttPublish::SetUp();
+  }
+  int tlsPort = 0;
+};
+
+TEST_F(MqttPublishTls, ValuesReachTheBrokerOverTlsCheckedAgainstTheCaFile) {
+  QProcess p;
+  startMonitor(p, "tls1", "/dev/null",
+               {"--count", "5", "--mqtt-ca", QString::fromStdString(dir.file("ca.crt"))},
+               "mqtts://127.0.0.1:" + std::to_string(tlsPort) + "/plant");
+  ASSERT_TRUE(p.waitForFinished(60000));
+  const std::string err = p.readAllStandardError().toStdString();
+  EXPECT_EQ(p.exitCode(), 0) << err;
+  EXPECT_NE(err.find(" 0 lost, 0 not sent"), std::string::npos) << err;
+  ASSERT_TRUE(subscriber.waitFor([](const std::vector<ReceivedMessage>& all) {
+    return last(all, "plant/tls1/status") == "offline";
+  })) << err;
+  EXPECT_EQ(subscriber.payloads("plant/tls1/values").size(), 5u);
+
+  // A broker whose certificate another CA signed gets nothing.
+  const std::string other = dir.file("other");
+  ASSERT_EQ(std::system(("openssl req -x509 -newkey rsa:2048 -nodes -keyout '" + other +
+                         ".key' -out '" + other + ".crt' -days 1 -subj /CN=other-ca > '" +
+                         other + ".log' 2>&1").c_str()), 0);
+  QProcess q;
+  startMonitor(q, "tls2", "/dev/null",
+               {"--count", "5", "--mqtt-ca", QString::fromStdString(other + ".crt")},
+               "mqtts://127.0.0.1:" + std::to_string(tlsPort) + "/plant");
+  ASSERT_TRUE(q.waitForFinished(60000));
+  const std::string refused = q.readAllStandardError().toStdString();
+  EXPECT_NE(refused.find(": 0 sent"), std::string::npos) << refused;
+  for (const ReceivedMessage& m : subscriber.messages())
+    EXPECT_EQ(m.topic.rfind("plant/tls2/", 0), std::string::npos) << m.topic;
+}
+
+TEST_F(MqttPublish, QueueHoldsItsBoundWhileTheBrokerIsDownAndCountsTheLoss) {
+  constexpr size_t kBound = 50;
+  constexpr int kSamples = 180;
+  broker.stop();
+  MqttLibraryInit();
+  PublisherConfig config;
+  std::string error;
+  ASSERT_TRUE(publish::ParseBrokerUrl(broker.url("plant"), &config.url, &error));
+  config.sensorId = "q1";
+  config.queueBound = kBound;
+  MqttPublisher publisher;
+  ASSERT_TRUE(publisher.start(config, publish::SensorIdentity{}, &error)) << error;
+  rawcsv::RawSample raw;
+  raw.setPoint = 512;
+  raw.tolerance = 100;
+  for (int i = 0; i < kSamples; ++i) {
+    raw.measured = static_cast<uint16_t>(500 + i % 20);
+    publisher.publishSample(raw, 1, "", i * 0.04);
+  }
+  PublisherCounts c = publisher.counts();
+  EXPECT_FALSE(c.connected);
+  EXPECT_EQ(c.queued, static_cast<long long>(kBound));
+  EXPECT_EQ(c.lost, kSamples - static_cast<long long>(kBound));
+
+  // The freshest values reach the broker once it is back: the last kBound, in order.
+  ASSERT_TRUE(broker.start(dir.file("")));
+  ASSERT_TRUE(subscriber.waitFor([&](const std::vector<ReceivedMessage>& all) {
+    return countOn(all, "plant/q1/values") >= static_cast<long long>(kBound);
+  }, 30.0)) << "sent " << publisher.counts().sent << ", connected " << publisher.counts().connected
+            << ", received " << subscriber.messages().size();
+  const std::vector<std::string> values = subscriber.payloads("plant/q1/values");
+  ASSERT_EQ(values.size(), kBound);
+  for (size_t i = 0; i < kBound; ++i)
+    EXPECT_EQ(seqOf(values[i]), kSamples - static_cast<long long>(kBound) + 1 + i);
+  c = publisher.counts();
+  EXPECT_EQ(c.queued, 0);
+  EXPECT_EQ(c.lost, kSamples - static_cast<long long>(kBound));
+  publisher.stop();
+  MqttLibraryCleanup();
+}
+
+}  // namespace
