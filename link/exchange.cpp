@@ -44,8 +44,7 @@ const char* traceNote(LinkResult result) {
 }
 
 void finish(PendingReply& p, LinkResult result) {
-  if (TraceOn())
-    TraceIn(p.order, p.bytes, result == LinkResult::Aborted ? 0 : p.length, traceNote(result), false);
+  TraceIn(p.order, p.bytes, result == LinkResult::Aborted ? 0 : p.length, traceNote(result), false);
   p.done = true;
   p.inFlight = false;
   p.result = result;
