@@ -160,6 +160,11 @@ void PumpEvents() {
   serviceLine();
 }
 
+void PumpPendingEvents() {
+  ProcessPendingEvents();
+  serviceLine();
+}
+
 void WaitLineFree() {
   while (g_inFlight) PumpEvents();
 }

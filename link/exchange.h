@@ -67,6 +67,8 @@ long long BytesPassedOver();
 uint16_t OrderInFlight();
 // Handles pending events, then takes any bytes that came and settles the request in flight.
 void PumpEvents();
+// The same without sleeping when no event is pending.
+void PumpPendingEvents();
 // Handles events for `seconds` (or until the tool closes): the pause between two requests.
 void Pause(double seconds);
 // The status text for a failed exchange: `timeoutText` for a timeout, the sync text for a

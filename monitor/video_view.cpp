@@ -15,38 +15,54 @@
 #include "params/panel_binding.h"
 #include "params/transfer.h"
 #include "platform/ui.h"
+#include "platform/view_pacer.h"
 
 namespace {
 
 constexpr int kRed = 0xFF0000;
 constexpr int kDarkGreen = 0x008000;
 
+// A procedure started here that the sensor no longer reports is over: the watch ends, and
+// the auto-power's result is shown. Runs for every cycle of the video loop.
+void followProcedure() {
+  if (trk_flag == 1) {
+    // auto-power: the laser power follows the sensor
+    SetCtrlVal(pPara2, PARA2_NUMLaserPower, static_cast<unsigned short>(dynpow));
+    return;
+  }
+  if (trk_flag == 2 || act_flag <= 0) return;
+  if (act_flag == 1) {
+    // The power the sensor settled on is the last one it reported.
+    char text[kTextLen + 1];
+    std::snprintf(text, sizeof text, "Auto-power finished - new laser power: %u", unsigned{dynpow});
+    ShowStatusText(text);
+  }
+  stop_flag = 1;
+  act_flag = 0;
+}
+
 // What the graph shows depends on the procedure the sensor reports running.
-void drawByProcedure(unsigned short thresholdSource) {
+void drawByProcedure() {
   switch (trk_flag) {
-    case 1:  // auto-power: the laser power follows the sensor, the threshold lies at 0
-      SetCtrlVal(pPara2, PARA2_NUMLaserPower, static_cast<unsigned short>(dynpow));
+    case 1:  // auto-power: the threshold lies at 0
       PlotVIDEOCurve(adcbuf, thdArray0, xArray);
       break;
     case 2:  // threshold tracking: the line taken at its start in red, the live line in green
       PlotVIDEOCurve(adbuf100, adcbuf, xArray);
       break;
-    default:
-      // A procedure started here that the sensor no longer reports is over: end the watch.
-      if (act_flag > 0) {
-        if (act_flag == 1) {
-          // The power the sensor settled on is the last one it reported.
-          char text[kTextLen + 1];
-          std::snprintf(text, sizeof text, "Auto-power finished - new laser power: %u",
-                        unsigned{dynpow});
-          ShowStatusText(text);
-        }
-        stop_flag = 1;
-        act_flag = 0;
-      }
+    default: {
+      unsigned short thresholdSource = 0;
+      GetCtrlVal(pPara2, PARA2_BINSWThresholdSource, &thresholdSource);
       PlotVIDEOCurve(adcbuf, thresholdSource == 0 ? thdArray : thdArrayEE, xArray);
       break;
+    }
   }
+}
+
+// The video loop's views, drawn from the newest line at display rate.
+void drawVideoView() {
+  DrawVIDEOBarGraph();
+  drawByProcedure();
 }
 
 void dimLoopButtons(int dimmed) {
@@ -102,15 +118,17 @@ void PushVIDEO() {
       CopyPPtoRAWVars();
       ReadCurveBlocks(src_flag);
 
-      PlotVIDEOBarGraph();
-      unsigned short thresholdSource = 0;
-      GetCtrlVal(pPara2, PARA2_BINSWThresholdSource, &thresholdSource);
-      drawByProcedure(thresholdSource);
+      TakeBarValues();
+      followProcedure();
+      DrawAtDisplayRate(drawVideoView);
     } else {
       stop_flag = 1;
     }
-    PumpEvents();
+    // Nothing to wait for here: the next raw request goes out at once.
+    PumpPendingEvents();
   } while (stop_flag == 0);
+  // The last line read is the one left on show.
+  DrawAllPendingNow();
 
   dimLoopButtons(0);
   --loop_depth;
