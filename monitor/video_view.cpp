@@ -59,6 +59,37 @@ void drawByProcedure() {
   }
 }
 
+// The line read last, held until the line behind it has been seen clean: its blocks were taken
+// at their 128th byte, and a block with more bytes leaves its tail on the line, seen as bytes
+// that answer no request at the latest in front of the next raw reply.
+struct HeldLine {
+  uint16_t words[kCurvePoints];
+  int count = 0;  // words read before the first failed block
+  int source = 0;
+  long long passedOverAt = 0;
+};
+HeldLine g_held;
+
+// Takes the held line into the curve arrays when nothing came behind it; refuses it otherwise.
+// True when words were taken.
+bool takeHeldLine() {
+  const int count = g_held.count;
+  g_held.count = 0;
+  if (count == 0 || BytesPassedOver() != g_held.passedOverAt) return false;
+  uint16_t* dest = g_held.source == 0 ? adcbuf : thdArrayEE;
+  std::copy(g_held.words, g_held.words + count, dest);
+  return true;
+}
+
+// The last line of a loop has no raw reply behind it: it is taken once the line has been
+// quiet for as long as a plain reply's end is waited for.
+void takeLastLine() {
+  if (g_held.count == 0) return;
+  Pause(kPlainReplyQuiet);
+  PumpPendingEvents();
+  takeHeldLine();
+}
+
 // The video loop's views, drawn from the newest line at display rate.
 void drawVideoView() {
   DrawVIDEOBarGraph();
@@ -112,11 +143,16 @@ void PushVIDEO() {
   dimLoopButtons(1);
   stop_flag = 0;
 
+  g_held.count = 0;
   do {
     // A raw request without reply has set stop_flag; no blocks are read in that cycle.
-    if (PushGETRAW() == 1) {
+    const bool raw = PushGETRAW() == 1;
+    if (takeHeldLine()) DrawAtDisplayRate(drawVideoView);
+    if (raw) {
       CopyPPtoRAWVars();
-      ReadCurveBlocks(src_flag);
+      g_held.source = src_flag;
+      g_held.passedOverAt = BytesPassedOver();
+      g_held.count = ReadCurveBlocksAtCount(src_flag, g_held.words);
 
       TakeBarValues();
       followProcedure();
@@ -128,6 +164,10 @@ void PushVIDEO() {
     PumpPendingEvents();
   } while (stop_flag == 0);
   // The last line read is the one left on show.
+  if (g_held.count > 0) {
+    takeLastLine();
+    DrawAtDisplayRate(drawVideoView);
+  }
   DrawAllPendingNow();
 
   dimLoopButtons(0);
