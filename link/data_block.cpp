@@ -1,5 +1,6 @@
 #include "link/data_block.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "state/globals.h"
@@ -21,9 +22,8 @@ const char* waitingText(int start) {
   }
 }
 
-}  // namespace
-
-int ReadData64(int start, int source) {
+// Reads one block into dest[start..start+63]; see ReadData64. -1 for a reply of another length.
+int readBlock(int start, int source, uint16_t* dest, bool atCount) {
   // A block must land inside the 256-word arrays: a start that would run past either end is
   // refused before anything goes on the line, instead of writing beyond adcbuf/thdArrayEE.
   if (start < 0 || start + kBlockWords - 1 > kCurvePoints - 1) return 0;
@@ -33,12 +33,12 @@ int ReadData64(int start, int source) {
   const uint16_t payload[PNUM] = {static_cast<uint16_t>(source)};
   Request request{frame::Order::DataBlock, static_cast<uint16_t>(start), payload, kBlockBytes};
   request.waitingText = waitingText(start);
+  request.atCount = atCount;
 
   int result = 0;
   switch (Exchange(request)) {
     case LinkResult::Ok: {
       SetStatus("Data[64] block received!");
-      uint16_t* dest = source == 0 ? adcbuf : thdArrayEE;
       for (int j = 0; j < kBlockWords; ++j) dest[start + j] = frame::WordAt(szReadBuf, 2 * j);
       result = 1;
       break;
@@ -49,6 +49,7 @@ int ReadData64(int start, int source) {
       std::snprintf(text, sizeof text, "Data[64] block refused: %d bytes instead of 128!",
                     nBytesR);
       SetStatus(text);
+      result = -1;
       break;
     }
     case LinkResult::Aborted:
@@ -59,6 +60,25 @@ int ReadData64(int start, int source) {
   }
   ShowStatus();
   return result;
+}
+
+}  // namespace
+
+int ReadData64(int start, int source) {
+  return std::max(0, readBlock(start, source, source == 0 ? adcbuf : thdArrayEE, false));
+}
+
+int ReadCurveBlocksAtCount(int source, uint16_t* line) {
+  int words = 0;
+  for (int start = 0; start < kCurvePoints; start += kBlockWords) {
+    const int result = readBlock(start, source, line, true);
+    // A block of another length may hold the tail of the block before: nothing of the series
+    // is taken then.
+    if (result < 0) return 0;
+    if (result == 0) break;
+    words = start + kBlockWords;
+  }
+  return words;
 }
 
 void ReadCurveBlocks(int source) {

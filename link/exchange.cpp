@@ -15,9 +15,8 @@ namespace {
 
 // A plain reply (firmware text, data block) has no frame around it: it is complete when its
 // count has arrived and the line has then been quiet for a few byte times, so that a reply
-// with stray bytes in front is seen as too long instead of being taken shifted. At 19200
-// baud a byte takes 0.52 ms.
-constexpr double kQuietGap = 0.003;
+// with stray bytes in front is seen as too long instead of being taken shifted.
+constexpr double kQuietGap = kPlainReplyQuiet;
 
 int g_port = 1;
 // Bytes received for the request in flight.
@@ -27,6 +26,8 @@ double g_lastByteAt = 0.0;
 long long g_passedOver = 0;  // bytes that answered no request
 
 PendingReply* g_inFlight = nullptr;
+// The last reply was a plain one taken at its count: what follows it must be seen, not flushed.
+bool g_tailUnseen = false;
 int g_sequences = 0;
 void (*g_idleHook)() = nullptr;
 bool g_aborting = false;
@@ -44,8 +45,7 @@ const char* traceNote(LinkResult result) {
 }
 
 void finish(PendingReply& p, LinkResult result) {
-  if (TraceOn())
-    TraceIn(p.order, p.bytes, result == LinkResult::Aborted ? 0 : p.length, traceNote(result), false);
+  TraceIn(p.order, p.bytes, result == LinkResult::Aborted ? 0 : p.length, traceNote(result), false);
   p.done = true;
   p.inFlight = false;
   p.result = result;
@@ -93,14 +93,17 @@ void settle() {
   if (p->rawBytes == 0) {
     const frame::ScanResult scan = frame::FindReply(g_rx, g_rxLength, p->order, p->sub);
     if (scan.status != frame::ReplyScan::NeedMore) {
-      if (scan.start > 0) TraceIn(0, g_rx, scan.start, "", true);
+      if (scan.start > 0) {
+        TraceIn(0, g_rx, scan.start, "", true);
+        g_passedOver += scan.start;
+      }
       std::memcpy(p->bytes, g_rx + scan.start, frame::kFrameBytes);
       p->length = frame::kFrameBytes;
       finish(*p, scan.status == frame::ReplyScan::Found ? LinkResult::Ok : LinkResult::BadSync);
       return;
     }
   } else if (g_rxLength >= p->rawBytes) {
-    if (Timer() - g_lastByteAt >= kQuietGap) {
+    if (p->atCount || Timer() - g_lastByteAt >= kQuietGap) {
       p->length = g_rxLength;
       std::memcpy(p->bytes, g_rx, static_cast<size_t>(g_rxLength));
       finish(*p, g_rxLength == p->rawBytes ? LinkResult::Ok : LinkResult::WrongLength);
@@ -161,6 +164,11 @@ void PumpEvents() {
   serviceLine();
 }
 
+void PumpPendingEvents() {
+  ProcessPendingEvents();
+  serviceLine();
+}
+
 void WaitLineFree() {
   while (g_inFlight) PumpEvents();
 }
@@ -171,6 +179,7 @@ bool BeginRequest(const Request& request, PendingReply& pending) {
   pending.order = order;
   pending.sub = request.matchPage ? request.sub : -1;
   pending.rawBytes = std::min(request.rawBytes, kBufBytes);
+  pending.atCount = request.atCount && request.rawBytes > 0;
   pending.timeout = request.timeout;
   pending.done = false;
   pending.length = 0;
@@ -178,8 +187,12 @@ bool BeginRequest(const Request& request, PendingReply& pending) {
     finish(pending, LinkResult::Aborted);
     return false;
   }
-  // Whatever is still on the line belongs to no request: it goes before the new one.
-  FlushInQ(g_port);
+  // Whatever is still on the line belongs to no request: it goes before the new one, counted.
+  // After a reply taken at its count nothing is flushed unseen: its tail, if any, shows in
+  // front of the next reply.
+  pullBytes();
+  if (!g_tailUnseen) FlushInQ(g_port);
+  g_tailUnseen = pending.atCount;
   FlushOutQ(g_port);
   g_rxLength = 0;
   parameter[1] = order;
@@ -256,6 +269,7 @@ void ReleaseLine() {
 
 void ResetLink() {
   g_aborting = false;
+  g_tailUnseen = false;
   g_inFlight = nullptr;
   g_rxLength = 0;
   g_sequences = 0;

@@ -10,6 +10,10 @@
 #include "state/globals.h"
 #include "core/frame_codec.h"
 
+// Seconds of quiet on the line after which a plain reply is complete (unless taken at its
+// count): a few byte times at 19200 baud, where a byte takes 0.52 ms.
+constexpr double kPlainReplyQuiet = 0.003;
+
 enum class LinkResult {
   Ok,           // the reply arrived and is in szReadBuf (a frame also decoded into pp)
   Timeout,      // nothing complete within the timeout (a short plain reply is dropped)
@@ -29,6 +33,7 @@ struct PendingReply {
   uint16_t order = 0;
   int sub = -1;         // page to match, or -1
   int rawBytes = 0;     // 0: a 36-byte frame; otherwise the exact length of a plain reply
+  bool atCount = false; // a plain reply is complete at its count (see Request)
   double sentAt = 0.0;  // Timer() when written
   double timeout = 0.0;
   bool inFlight = false;
@@ -44,6 +49,12 @@ struct Request {
   const uint16_t* payload = pp;  // 15 words, sent as they stand when the line is free
   int rawBytes = 0;              // see PendingReply
   bool matchPage = false;        // page reads: the reply must carry the same page
+  // A plain reply is complete when its count has arrived and the line has then been quiet for
+  // a few byte times, so that a reply with more bytes than asked is refused whole. With
+  // atCount it is complete at its count: bytes that follow it are then not flushed before the
+  // next request but counted (BytesPassedOver) once they are seen, at the latest in front of
+  // the next frame reply; the caller holds the reply until it knows the line behind it is clean.
+  bool atCount = false;
   double timeout = TIMEOUT;      // seconds from the write
   const char* waitingText = nullptr;  // shown in the status line once the frame is written
   bool textOnlyWhenWritten = false;   // ... only when all 36 bytes went out
@@ -61,12 +72,15 @@ LinkResult TakeReply(PendingReply& pending);
 // Waits until no request is on the line: a request of a polling loop further up the stack is
 // answered into its own PendingReply (or times out) first. Fill pp after this, not before.
 void WaitLineFree();
-// Bytes received while no request was on the line (late replies, noise), since the start.
+// Bytes that answered no request (late replies, noise, bytes in front of a frame reply),
+// since the start.
 long long BytesPassedOver();
 // The order code of the request on the line, 0 when the line is free.
 uint16_t OrderInFlight();
 // Handles pending events, then takes any bytes that came and settles the request in flight.
 void PumpEvents();
+// The same without sleeping when no event is pending.
+void PumpPendingEvents();
 // Handles events for `seconds` (or until the tool closes): the pause between two requests.
 void Pause(double seconds);
 // The status text for a failed exchange: `timeoutText` for a timeout, the sync text for a

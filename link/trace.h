@@ -1,5 +1,7 @@
-// The traffic log (--trace FILE): every request written and every run of bytes received,
-// one line each (core/trace_format.h), flushed as it is written, and handed to a listener.
+// The traffic log: every request written and every run of bytes received. The last
+// kTraceKept of them are always kept as they came (bytes, not text) from the start-up on, which
+// costs a copy per frame; a line of text (core/trace_format.h) is made only for a log file
+// (--trace FILE, flushed as it is written), for a listener, or when a kept line is asked for.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -12,8 +14,8 @@ void StopTrace();
 // True while a log file is open or a listener is added.
 bool TraceOn();
 // Hands every log line (with its line end) to `listener` as it is made, with or without a log
-// file (the window's traffic view). At most kTraceListeners at a time; false when full, true
-// when already there. Without a file the clock starts with the first listener.
+// file (the window's traffic view while it is shown). At most kTraceListeners at a time; false
+// when full, true when already there.
 constexpr int kTraceListeners = 3;
 using TraceListener = void (*)(const char* line, void* context);
 bool AddTraceListener(TraceListener listener, void* context);
@@ -23,3 +25,12 @@ void TraceOut(uint16_t order, const uint8_t* bytes, int count);
 // Logs bytes received: the reply taken for `order` (note names an outcome other than a good
 // reply, e.g. "timeout"), or, with order 0 and passedOver, bytes that answered nothing.
 void TraceIn(uint16_t order, const uint8_t* bytes, int count, const char* note, bool passedOver);
+
+// The frames kept, newest last: how many (at most kTraceKept), and line k of them (0 the
+// oldest) as the log writes it. A kept run of bytes holds its first kTraceKeptBytes bytes.
+constexpr int kTraceKept = 400;
+constexpr int kTraceKeptBytes = 160;
+int TraceKeptCount();
+std::string TraceKeptLine(int k);
+// Forgets the frames kept and starts the clock again (a new start of the tool).
+void ClearTraceKept();

@@ -5,7 +5,18 @@
 #include "core/bar_geometry.h"
 #include "platform/ui.h"
 
+void TakeBarValues() {
+  // The sensor reports an empty minimum as the top of the line; it is taken as 1 from here on,
+  // so the strip chart's history sees the corrected value as well.
+  if (anaMin == ccdsubpixel) anaMin = 1;
+}
+
 void PlotVIDEOBarGraph() {
+  TakeBarValues();
+  DrawVIDEOBarGraph();
+}
+
+void DrawVIDEOBarGraph() {
   const int mode = parameter[6];
   const int p10 = parameter[10];
 
@@ -16,9 +27,6 @@ void PlotVIDEOBarGraph() {
   SetCtrlVal(pHandle, PANEL_NUMMicron, static_cast<int>(umValue));
   SetCtrlVal(pHandle, PANEL_NUMTolerance, p10);
   SetCtrlVal(pHandle, PANEL_NUMAnaMax, anaMax);
-  // The sensor reports an empty minimum as the top of the line; it is taken as 1 from here on,
-  // so the strip chart drawn next sees the corrected value as well.
-  if (anaMin == ccdsubpixel) anaMin = 1;
   SetCtrlVal(pHandle, PANEL_NUMAnaMin, anaMin);
 
   int step = 0;

@@ -5,6 +5,7 @@
 #include "state/controls.h"
 #include "state/globals.h"
 #include "platform/ui.h"
+#include "platform/view_pacer.h"
 
 namespace {
 
@@ -30,7 +31,8 @@ void show() {
 void onRawValues(void*) {
   const rawcsv::RawSample s = CurrentRawSample(0.0);
   g_stats.add(s.measured, rawcsv::InTolerance(s));
-  show();
+  // Counted with every reply, shown at display rate.
+  DrawAtDisplayRate(show);
 }
 
 }  // namespace
@@ -41,7 +43,10 @@ void StartLiveStats() {
   show();
 }
 
-void StopLiveStats() { RemoveRawValuesListener(onRawValues, nullptr); }
+void StopLiveStats() {
+  RemoveRawValuesListener(onRawValues, nullptr);
+  DrawNowIfPending(show);
+}
 
 const stats::MeasureStats& LiveStats() { return g_stats; }
 

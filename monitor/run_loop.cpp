@@ -10,6 +10,7 @@
 #include "params/transfer.h"
 #include "platform/timing.h"
 #include "platform/ui.h"
+#include "platform/view_pacer.h"
 
 namespace {
 
@@ -34,6 +35,12 @@ Listener g_listeners[kRawValuesListeners];
 void notifyListeners() {
   for (const Listener& l : g_listeners)
     if (l.call) l.call(l.context);
+}
+
+// The run loop's views, drawn from the newest reply at display rate.
+void drawRunView() {
+  DrawVIDEOBarGraph();
+  DrawRAWStrip();
 }
 
 }  // namespace
@@ -81,7 +88,8 @@ void PushRUN() {
   stop_flag = StopRequests() == stopsBefore && !LinkAborted() ? 0 : 1;
 
   // Ping-pong: the next request leaves as soon as a reply has been decoded, before anything
-  // is drawn, so the line sets the pace. The timeout counts from the last request. A command
+  // is drawn, so the line sets the pace. Each reply enters the history and the statistics;
+  // the views are drawn from the newest one at display rate, not once per reply. The timeout counts from the last request. A command
   // pressed meanwhile lets this loop's request be answered into `request` first and sends
   // its own; the loop then goes on where it was.
   PendingReply request;
@@ -96,8 +104,9 @@ void PushRUN() {
       start = request.sentAt;
       notifyListeners();
       graph_flag = 0;
-      PlotVIDEOBarGraph();
-      PlotRAWGraphX8();
+      TakeBarValues();
+      PushRAWSample();
+      DrawAtDisplayRate(drawRunView);
     }
     if (request.done) {
       const LinkResult result = TakeReply(request);
@@ -123,6 +132,8 @@ void PushRUN() {
   // drawn, so that the next request never reaches a sensor that is still answering this one.
   while (request.inFlight) PumpEvents();
 
+  // The last reply taken is the one left on show.
+  DrawAllPendingNow();
   rx_flag = 0;
   graph_flag = 0;
   setDimmed(PANEL_BTNRun, 0);

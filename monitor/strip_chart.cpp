@@ -11,16 +11,30 @@ namespace {
 // sample k of trace t, oldest first). It outlives a run, so a new run continues it.
 double arrayNORM[strip::kHistory];
 
+long g_pushed = 0;
+
 constexpr int kTraceColour[strip::kTraces] = {0x008000, 0x008000, 0x000000, 0xff0000, 0xff0000};
+
+strip::Limits currentLimits() {
+  return strip::ComputeLimits(parameter[9], parameter[10], Mvalue, ccdvirtpixel);
+}
 
 }  // namespace
 
-void PlotRAWGraphX8() {
-  const int p9 = parameter[9];
-  const int p10 = parameter[10];
+void PushRAWSample() {
   const int v = strip::OutputValue(parameter[13], Mvalue, anaMax, anaMin, ccdvirtpixel);
-  const strip::Limits limits = strip::ComputeLimits(p9, p10, Mvalue, ccdvirtpixel);
-  strip::PushSample(arrayNORM, limits, Mvalue, v);
+  strip::PushSample(arrayNORM, currentLimits(), Mvalue, v);
+  ++g_pushed;
+}
+
+void PlotRAWGraphX8() {
+  PushRAWSample();
+  DrawRAWStrip();
+}
+
+void DrawRAWStrip() {
+  // The zoomed range follows the newest sample.
+  const strip::Limits limits = currentLimits();
 
   SetCtrlAttribute(pHandle, PANEL_STRIPRaw, ATTR_POINTS_PER_SCREEN, strip::kPointsPerScreen);
   SetCtrlAttribute(pHandle, PANEL_STRIPRaw, ATTR_NUM_TRACES, strip::kTraces);
@@ -41,3 +55,4 @@ void PlotRAWGraphX8() {
 }
 
 const double* StripHistory() { return arrayNORM; }
+long StripSamplesPushed() { return g_pushed; }

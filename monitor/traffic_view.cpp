@@ -1,6 +1,6 @@
 #include "monitor/traffic_view.h"
 
-#include <cstring>
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -10,11 +10,10 @@
 
 namespace {
 
+static_assert(kTrafficLines <= kTraceKept, "the log keeps the frames the view shows");
+
 // A data block's line holds 128 bytes in hex; longer lines are cut.
 constexpr int kLineChars = 512;
-char g_lines[kTrafficLines][kLineChars];
-int g_next = 0;   // where the next line goes
-int g_kept = 0;
 int g_panel = 0;
 
 bool paused() {
@@ -25,19 +24,27 @@ bool paused() {
 
 bool showing() { return g_panel > 0 && PanelVisible(g_panel) && !paused(); }
 
+std::string cut(std::string line) {
+  if (line.size() > kLineChars - 1) line.resize(kLineChars - 1);
+  return line;
+}
+
 void onLine(const char* line, void*) {
-  std::strncpy(g_lines[g_next], line, kLineChars - 1);
-  g_lines[g_next][kLineChars - 1] = 0;
-  g_next = (g_next + 1) % kTrafficLines;
-  if (g_kept < kTrafficLines) ++g_kept;
   // The box drops its oldest line itself once it holds kTrafficLines.
-  if (showing()) InsertTextBoxLine(g_panel, TRAFFIC_TEXTTraffic, -1, line);
+  if (showing()) InsertTextBoxLine(g_panel, TRAFFIC_TEXTTraffic, -1, cut(line).c_str());
+}
+
+// The view is filled from the frames the log keeps, and then follows the line while it is
+// shown and not paused; otherwise no text is made for the frames that pass.
+void follow(bool on) {
+  if (on) AddTraceListener(onLine, nullptr);
+  else RemoveTraceListener(onLine, nullptr);
 }
 
 void refill() {
   std::string text;
-  for (int i = 0; i < g_kept; ++i)
-    text += g_lines[(g_next - g_kept + i + kTrafficLines) % kTrafficLines];
+  const int kept = TraceKeptCount();
+  for (int i = std::max(0, kept - kTrafficLines); i < kept; ++i) text += cut(TraceKeptLine(i));
   if (!text.empty() && text.back() == '\n') text.pop_back();
   ResetTextBox(g_panel, TRAFFIC_TEXTTraffic, text.c_str());
 }
@@ -46,30 +53,33 @@ void refill() {
 
 void StartTrafficView(int panel) {
   g_panel = panel;
-  g_next = g_kept = 0;
-  AddTraceListener(onLine, nullptr);
+  ClearTraceKept();
+  follow(false);
 }
 
 void StopTrafficView() {
-  RemoveTraceListener(onLine, nullptr);
+  follow(false);
   g_panel = 0;
 }
 
 int TrafficPanel() { return g_panel; }
-int TrafficLinesKept() { return g_kept; }
+int TrafficLinesKept() { return std::min(TraceKeptCount(), kTrafficLines); }
 
 ORVEX_CALLBACK(CC_BTNTraffic) {
   (void)panel, (void)control, (void)callbackData, (void)eventData1, (void)eventData2;
   if (event != EVENT_COMMIT || g_panel <= 0) return 0;
   DisplayPanel(g_panel);
   if (!paused()) refill();
+  follow(!paused());
   return 0;
 }
 
 ORVEX_CALLBACK(CC_TOGGBTN_TrafficPause) {
   (void)panel, (void)control, (void)callbackData, (void)eventData1, (void)eventData2;
+  if (event != EVENT_COMMIT) return 0;
   // Going on again shows what passed meanwhile.
-  if (event == EVENT_COMMIT && !paused()) refill();
+  if (!paused()) refill();
+  follow(showing());
   return 0;
 }
 
@@ -84,6 +94,9 @@ ORVEX_CALLBACK(CC_BTNTrafficCopy) {
 
 int CC_TRAFFIC(int panel, int event, void* callbackData, int eventData1, int eventData2) {
   (void)callbackData, (void)eventData1, (void)eventData2;
-  if (event == EVENT_CLOSE) HidePanel(panel);
+  if (event == EVENT_CLOSE) {
+    HidePanel(panel);
+    follow(false);
+  }
   return 0;
 }

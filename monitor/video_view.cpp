@@ -15,38 +15,85 @@
 #include "params/panel_binding.h"
 #include "params/transfer.h"
 #include "platform/ui.h"
+#include "platform/view_pacer.h"
 
 namespace {
 
 constexpr int kRed = 0xFF0000;
 constexpr int kDarkGreen = 0x008000;
 
+// A procedure started here that the sensor no longer reports is over: the watch ends, and
+// the auto-power's result is shown. Runs for every cycle of the video loop.
+void followProcedure() {
+  if (trk_flag == 1) {
+    // auto-power: the laser power follows the sensor
+    SetCtrlVal(pPara2, PARA2_NUMLaserPower, static_cast<unsigned short>(dynpow));
+    return;
+  }
+  if (trk_flag == 2 || act_flag <= 0) return;
+  if (act_flag == 1) {
+    // The power the sensor settled on is the last one it reported.
+    char text[kTextLen + 1];
+    std::snprintf(text, sizeof text, "Auto-power finished - new laser power: %u", unsigned{dynpow});
+    ShowStatusText(text);
+  }
+  stop_flag = 1;
+  act_flag = 0;
+}
+
 // What the graph shows depends on the procedure the sensor reports running.
-void drawByProcedure(unsigned short thresholdSource) {
+void drawByProcedure() {
   switch (trk_flag) {
-    case 1:  // auto-power: the laser power follows the sensor, the threshold lies at 0
-      SetCtrlVal(pPara2, PARA2_NUMLaserPower, static_cast<unsigned short>(dynpow));
+    case 1:  // auto-power: the threshold lies at 0
       PlotVIDEOCurve(adcbuf, thdArray0, xArray);
       break;
     case 2:  // threshold tracking: the line taken at its start in red, the live line in green
       PlotVIDEOCurve(adbuf100, adcbuf, xArray);
       break;
-    default:
-      // A procedure started here that the sensor no longer reports is over: end the watch.
-      if (act_flag > 0) {
-        if (act_flag == 1) {
-          // The power the sensor settled on is the last one it reported.
-          char text[kTextLen + 1];
-          std::snprintf(text, sizeof text, "Auto-power finished - new laser power: %u",
-                        unsigned{dynpow});
-          ShowStatusText(text);
-        }
-        stop_flag = 1;
-        act_flag = 0;
-      }
+    default: {
+      unsigned short thresholdSource = 0;
+      GetCtrlVal(pPara2, PARA2_BINSWThresholdSource, &thresholdSource);
       PlotVIDEOCurve(adcbuf, thresholdSource == 0 ? thdArray : thdArrayEE, xArray);
       break;
+    }
   }
+}
+
+// The line read last, held until the line behind it has been seen clean: its blocks were taken
+// at their 128th byte, and a block with more bytes leaves its tail on the line, seen as bytes
+// that answer no request at the latest in front of the next raw reply.
+struct HeldLine {
+  uint16_t words[kCurvePoints];
+  int count = 0;  // words read before the first failed block
+  int source = 0;
+  long long passedOverAt = 0;
+};
+HeldLine g_held;
+
+// Takes the held line into the curve arrays when nothing came behind it; refuses it otherwise.
+// True when words were taken.
+bool takeHeldLine() {
+  const int count = g_held.count;
+  g_held.count = 0;
+  if (count == 0 || BytesPassedOver() != g_held.passedOverAt) return false;
+  uint16_t* dest = g_held.source == 0 ? adcbuf : thdArrayEE;
+  std::copy(g_held.words, g_held.words + count, dest);
+  return true;
+}
+
+// The last line of a loop has no raw reply behind it: it is taken once the line has been
+// quiet for as long as a plain reply's end is waited for.
+void takeLastLine() {
+  if (g_held.count == 0) return;
+  Pause(kPlainReplyQuiet);
+  PumpPendingEvents();
+  takeHeldLine();
+}
+
+// The video loop's views, drawn from the newest line at display rate.
+void drawVideoView() {
+  DrawVIDEOBarGraph();
+  drawByProcedure();
 }
 
 void dimLoopButtons(int dimmed) {
@@ -96,21 +143,32 @@ void PushVIDEO() {
   dimLoopButtons(1);
   stop_flag = 0;
 
+  g_held.count = 0;
   do {
     // A raw request without reply has set stop_flag; no blocks are read in that cycle.
-    if (PushGETRAW() == 1) {
+    const bool raw = PushGETRAW() == 1;
+    if (takeHeldLine()) DrawAtDisplayRate(drawVideoView);
+    if (raw) {
       CopyPPtoRAWVars();
-      ReadCurveBlocks(src_flag);
+      g_held.source = src_flag;
+      g_held.passedOverAt = BytesPassedOver();
+      g_held.count = ReadCurveBlocksAtCount(src_flag, g_held.words);
 
-      PlotVIDEOBarGraph();
-      unsigned short thresholdSource = 0;
-      GetCtrlVal(pPara2, PARA2_BINSWThresholdSource, &thresholdSource);
-      drawByProcedure(thresholdSource);
+      TakeBarValues();
+      followProcedure();
+      DrawAtDisplayRate(drawVideoView);
     } else {
       stop_flag = 1;
     }
-    PumpEvents();
+    // Nothing to wait for here: the next raw request goes out at once.
+    PumpPendingEvents();
   } while (stop_flag == 0);
+  // The last line read is the one left on show.
+  if (g_held.count > 0) {
+    takeLastLine();
+    DrawAtDisplayRate(drawVideoView);
+  }
+  DrawAllPendingNow();
 
   dimLoopButtons(0);
   --loop_depth;

@@ -168,6 +168,8 @@ int FileSelectPopup(const char* directory, const char* defaultName, const char* 
 
 // Event loop.
 int ProcessSystemEvents();
+// Handles the events already pending and returns at once, without sleeping.
+void ProcessPendingEvents();
 int RunUserInterface();
 // Makes ProcessSystemEvents return after at most `seconds`, also when nothing else happens.
 void WakeUpAfter(double seconds);

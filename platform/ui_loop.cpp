@@ -54,6 +54,8 @@ int ProcessSystemEvents() {
   return 0;
 }
 
+void ProcessPendingEvents() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
+
 int RunUserInterface() {
   if (g_quitPending) {
     g_quitPending = false;

@@ -92,9 +92,9 @@ class IndicatorsInTheTool : public ToolFixture {};
 TEST_F(IndicatorsInTheTool, OutsideReaderSeesTheLastReplysValues) {
   ASSERT_EQ(startResult, 0);
   sensor->setObjectFrozen(true);
-  const int drawsBefore = StripDraws();
+  const int drawsBefore = RepliesKept();
   LoopDriver driver([&] {
-    if (StripDraws() - drawsBefore < 3) return false;
+    if (RepliesKept() - drawsBefore < 3) return false;
     SimulateCtrlEvent(pHandle, PANEL_BTNStop, EVENT_LEFT_CLICK);
     return true;
   });

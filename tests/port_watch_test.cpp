@@ -87,13 +87,13 @@ TEST_F(PortWatch, TheChosenPortGoneStopsTheLoopAndItsReturnSetsTheLineUpAgain) {
   int drawsAtChange = -1;
   bool runningAfterChange = false;
   LoopDriver driver([&] {
-    if (drawsAtChange < 0 && StripDraws() >= 3) {
-      drawsAtChange = StripDraws();
+    if (drawsAtChange < 0 && RepliesKept() >= 3) {
+      drawsAtChange = RepliesKept();
       g_machine = {sensorPort(), kAcmPort};  // the adapter unplugged, another port plugged in
       RescanPorts();
       return false;
     }
-    if (drawsAtChange < 0 || StripDraws() < drawsAtChange + 3) return false;
+    if (drawsAtChange < 0 || RepliesKept() < drawsAtChange + 3) return false;
     runningAfterChange = stop_flag == 0;
     g_machine = {kAcmPort};  // the sensor's own port unplugged
     RescanPorts();

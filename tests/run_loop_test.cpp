@@ -48,11 +48,11 @@ TEST_F(RunLoop, DrawsEveryReplyUntilStopAndForcesTheRamTarget) {
   SetCtrlVal(pHandle, PANEL_RBTRam, 0);
   SetCtrlVal(pHandle, PANEL_RBTEeprom, 1);
   target = EEPROM;
-  const int drawsBefore = StripDraws();
+  const int drawsBefore = RepliesKept();
   bool dimmedWhileRunning = false, videoUsableWhileRunning = false;
   int targetWhileRunning = 0;
   LoopDriver driver([&] {
-    if (StripDraws() - drawsBefore < 20) return false;
+    if (RepliesKept() - drawsBefore < 20) return false;
     dimmedWhileRunning = Dimmed(pHandle, PANEL_BTNRun) && Dimmed(pHandle, PANEL_BTNGet);
     videoUsableWhileRunning = !Dimmed(pHandle, PANEL_BTNVideo);
     targetWhileRunning = target;
@@ -79,7 +79,7 @@ TEST_F(RunLoop, DrawsEveryReplyUntilStopAndForcesTheRamTarget) {
   // Ping-pong: every raw request but the one in flight at Stop has been answered and drawn.
   const auto frames = sensor->receivedFrames();
   const int requests = CountOrders(frames, 8);
-  const int draws = StripDraws() - drawsBefore;
+  const int draws = RepliesKept() - drawsBefore;
   EXPECT_GE(draws, 20);
   EXPECT_GE(requests, draws);
   EXPECT_LE(requests, draws + 2);  // the first single request and the one in flight
@@ -106,20 +106,20 @@ TEST_F(RunLoop, DrawsEveryReplyUntilStopAndForcesTheRamTarget) {
 
 TEST_F(RunLoop, StopWhileAReplyIsPendingEndsWithoutDrawingIt) {
   sensor->setFault(sim::Fault::Delay, 300);
-  const int drawsBefore = StripDraws();
+  const int drawsBefore = RepliesKept();
   const long long passedOver = BytesPassedOver();
   int drawsAtStop = -1;
   LoopDriver driver([&] {
     // The first reply has been drawn, so the next request is on its way.
-    if (StripDraws() - drawsBefore < 1) return false;
-    drawsAtStop = StripDraws();
+    if (RepliesKept() - drawsBefore < 1) return false;
+    drawsAtStop = RepliesKept();
     pressStop();
     return true;
   });
   Click(pHandle, PANEL_BTNRun);
   ASSERT_FALSE(driver.safetyStopUsed());
   expectIdleWithButtonsUsable();
-  EXPECT_EQ(StripDraws(), drawsAtStop);
+  EXPECT_EQ(RepliesKept(), drawsAtStop);
   // The first request, then one for every reply drawn (it leaves before the drawing).
   const int requests = 1 + drawsAtStop - drawsBefore;
   EXPECT_EQ(CountOrders(sensor->receivedFrames(), 8), requests) << "no request after Stop";
@@ -128,7 +128,7 @@ TEST_F(RunLoop, StopWhileAReplyIsPendingEndsWithoutDrawingIt) {
   EXPECT_EQ(OrderInFlight(), 0);
   EXPECT_EQ(CountOrders(FramesSentSoFar(*sensor), 8), requests);
   EXPECT_EQ(BytesPassedOver(), passedOver);
-  EXPECT_EQ(StripDraws(), drawsAtStop);
+  EXPECT_EQ(RepliesKept(), drawsAtStop);
 }
 
 // Stop pressed while the first single request still waits must not be lost: the loop used
@@ -171,11 +171,11 @@ TEST_F(RunLoop, SilentSensorShowsTheTimeoutTwiceThenIdles) {
 TEST_F(RunLoop, NonRawReplyMidRunIsNotDrawnAndPollingGoesOn) {
   // Slow replies leave a window in which the stray frame arrives alone.
   sensor->setFault(sim::Fault::Delay, 60);
-  const int drawsBefore = StripDraws();
+  const int drawsBefore = RepliesKept();
   constexpr uint16_t kStrayMvalue = 4000;  // beyond any measuring range
   int requestsAtInjection = -1, drawsAtInjection = -1;
   LoopDriver driver([&] {
-    const int draws = StripDraws() - drawsBefore;
+    const int draws = RepliesKept() - drawsBefore;
     if (requestsAtInjection < 0) {
       if (draws < 3) return false;
       uint16_t words[15] = {};
@@ -203,9 +203,9 @@ TEST_F(RunLoop, NonRawReplyMidRunIsNotDrawnAndPollingGoesOn) {
 }
 
 TEST_F(RunLoop, PortThatVanishesEndsTheLoopWithTheTimeoutText) {
-  const int drawsBefore = StripDraws();
+  const int drawsBefore = RepliesKept();
   LoopDriver driver([&] {
-    if (StripDraws() - drawsBefore < 5) return false;
+    if (RepliesKept() - drawsBefore < 5) return false;
     sensor->stop();  // the far end of the line is gone, as when the device is unplugged
     return true;
   });

@@ -26,11 +26,11 @@ TEST_F(ScreensMonitor, DISABLED_RunModeScreenshot) {
   const std::string path = std::string(ORVEX_SOURCE_DIR) + "/docs/run-mode.png";
   QDir().mkpath(QString::fromStdString(std::string(ORVEX_SOURCE_DIR) + "/docs"));
   SetCtrlVal(pHandle, PANEL_BINSWStripZoom, 1);  // the range around the set point
-  const int drawsBefore = StripDraws();
+  const int drawsBefore = RepliesKept();
   bool saved = false;
   LoopDriver driver([&] {
     // A full history of 100 samples on the strip chart, then the picture, then Stop.
-    if (StripDraws() - drawsBefore < 110) return false;
+    if (RepliesKept() - drawsBefore < 110) return false;
     for (int control : {PANEL_STRIPRaw, PANEL_GRAPHBar}) CtrlPlot(pHandle, control)->replot();
     const QPixmap shot = PanelWidget(pHandle)->grab();
     saved = shot.save(QString::fromStdString(path), "PNG");

@@ -181,7 +181,9 @@ TEST_F(VideoView, AFailedSecondBlockSkipsTheRestOfTheSeriesKeepsTheirPointsAndTh
   record.start(0);
   std::vector<uint16_t> afterFirstCycle;
   int plotsAfterFirstCycle = -1;
-  OnceWhen stop([&] { return rawRequests() >= 2; },
+  // The first cycle's blocks are taken once the raw reply behind them came clean: the second
+  // cycle's first block request is on the wire by then.
+  OnceWhen stop([&] { return countFrames(sensor->receivedFrames(), 9, 0) >= 2; },
                 [&] {
                   afterFirstCycle.assign(adcbuf, adcbuf + 256);
                   plotsAfterFirstCycle = GraphPlotCount(pHandle, PANEL_GRAPHVideo);
@@ -376,6 +378,45 @@ TEST_F(VideoView, APortThatVanishesMidSeriesEndsTheLoopWithATimeoutText) {
   ASSERT_TRUE(unplug.done());
   EXPECT_EQ(StatusLine(), "Timeout RS232-Line!");
   expectIdleWithButtonsUsable();
+}
+
+// On a line paced like the real one, the blocks of the video loop are taken at their 128th byte
+// without waiting for the line to go quiet; a block with more bytes than that must still never
+// reach the curve, shifted or not: its tail follows it on the line and the whole line is
+// refused.
+class PacedVideoView : public VideoView {
+ protected:
+  sim::Options sensorOptions() const override {
+    sim::Options o;
+    o.paced = true;
+    return o;
+  }
+};
+
+struct LineCase {
+  const char* name;
+  sim::Fault fault;
+  int untouched;  // points of the curve left as they were
+};
+
+TEST_F(PacedVideoView, ABlockLongerThanAskedKeepsItsWholeLineOffTheCurve) {
+  const LineCase cases[] = {
+      {"CleanLine", sim::Fault::None, 0},
+      {"StrayBytesInFront", sim::Fault::StrayBytes, 256},
+      {"LongReply", sim::Fault::LongReply, 256},
+  };
+  for (const LineCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::fill(std::begin(adcbuf), std::end(adcbuf), kUntouched);
+    sensor->setFault(c.fault);
+    sensor->clearReceived();
+    OnceWhen stop([&] { return rawRequests() >= 2; }, [] { Click(pHandle, PANEL_BTNStop); });
+    runVideo();
+    ASSERT_TRUE(stop.done()) << "the loop goes on after a refused line";
+    EXPECT_EQ(std::count(std::begin(adcbuf), std::end(adcbuf), kUntouched), c.untouched);
+    EXPECT_EQ(curve(0), asCurve(adcbuf));
+    expectIdleWithButtonsUsable();
+  }
 }
 
 }  // namespace

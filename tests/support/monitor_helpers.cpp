@@ -8,6 +8,7 @@
 #include "state/controls.h"
 #include "state/globals.h"
 #include "monitor/live_stats.h"
+#include "monitor/strip_chart.h"
 #include "tests/support/tool_fixture.h"
 #include "platform/timing.h"
 #include "platform/ui.h"
@@ -59,9 +60,7 @@ int CountOrders(const std::vector<sim::ReceivedFrame>& frames, int order) {
   return n;
 }
 
-int StripDraws() {
-  return static_cast<int>(std::lround(StripChartSamples(pHandle, PANEL_STRIPRaw) / 100.0));
-}
+int RepliesKept() { return static_cast<int>(StripSamplesPushed()); }
 
 bool Dimmed(int panel, int control) {
   int dimmed = 0;

@@ -25,9 +25,9 @@ class LoopDriver {
 void RunLoopUntilCounted(int replies);
 // Requests of one order code among the frames the sensor received.
 int CountOrders(const std::vector<sim::ReceivedFrame>& frames, int order);
-// How many times PlotRAWGraphX8 has handed its history to the strip chart since the chart
-// was loaded (each hand-over appends 100 points per trace).
-int StripDraws();
+// How many replies have entered the strip chart's history since the start (the chart itself
+// is drawn from it at display rate).
+int RepliesKept();
 // The flat threshold line as the video graph shows it: the slide's percent of the graph's
 // y axis, 256 points.
 std::vector<uint16_t> ShownThresholdLine();

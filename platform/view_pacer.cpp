@@ -1,0 +1,85 @@
+#include "platform/view_pacer.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QPointer>
+#include <QTimer>
+
+namespace {
+
+constexpr qint64 kTickMs = 1000 / kViewDrawHz;
+
+struct View {
+  ViewDraw draw = nullptr;
+  QPointer<QTimer> timer;  // goes with the application object
+  qint64 drawnAt = -kTickMs;
+};
+
+// A handful of views: a fixed table, nothing allocated per reply.
+constexpr int kViews = 8;
+View g_views[kViews];
+
+qint64 nowMs() {
+  static QElapsedTimer clock = [] {
+    QElapsedTimer t;
+    t.start();
+    return t;
+  }();
+  return clock.elapsed();
+}
+
+void runDraw(View& v) {
+  v.drawnAt = nowMs();
+  v.draw();
+}
+
+View* viewOf(ViewDraw draw, bool create) {
+  View* free = nullptr;
+  for (View& v : g_views) {
+    if (v.draw == draw) return &v;
+    if (!v.draw && !free) free = &v;
+  }
+  if (!create || !free) return nullptr;
+  free->draw = draw;
+  return free;
+}
+
+}  // namespace
+
+void DrawAtDisplayRate(ViewDraw draw) {
+  if (!draw) return;
+  View* v = viewOf(draw, true);
+  if (!v) {  // more views than the table holds: drawn at once, as before pacing
+    draw();
+    return;
+  }
+  if (!v->timer) {
+    if (!QCoreApplication::instance()) {
+      runDraw(*v);
+      return;
+    }
+    v->timer = new QTimer(QCoreApplication::instance());
+    v->timer->setSingleShot(true);
+    QObject::connect(v->timer.data(), &QTimer::timeout, [v] { runDraw(*v); });
+  }
+  if (v->timer->isActive()) return;
+  const qint64 wait = v->drawnAt + kTickMs - nowMs();
+  v->timer->start(static_cast<int>(wait > 0 ? wait : 0));
+}
+
+void DrawNowIfPending(ViewDraw draw) {
+  View* v = viewOf(draw, false);
+  if (!v || !v->timer || !v->timer->isActive()) return;
+  v->timer->stop();
+  runDraw(*v);
+}
+
+bool ViewDrawPending(ViewDraw draw) {
+  const View* v = viewOf(draw, false);
+  return v && v->timer && v->timer->isActive();
+}
+
+void DrawAllPendingNow() {
+  for (View& v : g_views)
+    if (v.draw) DrawNowIfPending(v.draw);
+}
