@@ -64,7 +64,9 @@ const FaultCase kGetFaults[] = {
 };
 
 TEST_F(ReplyMatching, AGetTakesOnlyTheReplyToItsOwnRequest) {
-  SetLinkTimeoutScale(0.2);  // a reply that is never taken waits out its timeout
+  // A reply that is never taken waits out its timeout; the replies that are taken must still
+  // beat it when the machine is loaded (a 0.3 s timeout once lost that race).
+  SetLinkTimeoutScale(0.5);
   for (const FaultCase& c : kGetFaults) {
     SCOPED_TRACE(c.name);
     scribble();
