@@ -62,11 +62,14 @@ void drawByProcedure() {
 // The line read last, held until the line behind it has been seen clean: its blocks were taken
 // at their 128th byte, and a block with more bytes leaves its tail on the line, seen as bytes
 // that answer no request at the latest in front of the next raw reply.
+const char kLineRefused[] = "Video line refused: more bytes on the line than asked!";
+
 struct HeldLine {
   uint16_t words[kCurvePoints];
   int count = 0;  // words read before the first failed block
   int source = 0;
   long long passedOverAt = 0;
+  bool refused = false;  // the line before this one was refused
 };
 HeldLine g_held;
 
@@ -75,7 +78,11 @@ HeldLine g_held;
 bool takeHeldLine() {
   const int count = g_held.count;
   g_held.count = 0;
-  if (count == 0 || BytesPassedOver() != g_held.passedOverAt) return false;
+  if (count == 0) return false;
+  if (BytesPassedOver() != g_held.passedOverAt) {
+    g_held.refused = true;
+    return false;
+  }
   uint16_t* dest = g_held.source == 0 ? adcbuf : thdArrayEE;
   std::copy(g_held.words, g_held.words + count, dest);
   return true;
@@ -144,6 +151,7 @@ void PushVIDEO() {
   stop_flag = 0;
 
   g_held.count = 0;
+  g_held.refused = false;
   do {
     // A raw request without reply has set stop_flag; no blocks are read in that cycle.
     const bool raw = PushGETRAW() == 1;
@@ -153,6 +161,10 @@ void PushVIDEO() {
       g_held.source = src_flag;
       g_held.passedOverAt = BytesPassedOver();
       g_held.count = ReadCurveBlocksAtCount(src_flag, g_held.words);
+      // The curve keeps the line before a refused one: the status line says so once this
+      // cycle's blocks are read, or an old curve would pass for a new one.
+      if (g_held.refused) ShowText(kLineRefused);
+      g_held.refused = false;
 
       TakeBarValues();
       followProcedure();

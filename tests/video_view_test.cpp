@@ -410,9 +410,16 @@ TEST_F(PacedVideoView, ABlockLongerThanAskedKeepsItsWholeLineOffTheCurve) {
     std::fill(std::begin(adcbuf), std::end(adcbuf), kUntouched);
     sensor->setFault(c.fault);
     sensor->clearReceived();
-    OnceWhen stop([&] { return rawRequests() >= 2; }, [] { Click(pHandle, PANEL_BTNStop); });
+    // A refused line is said so in the status line while the loop goes on, never passed off as
+    // shown; a clean loop runs its cycles without that text.
+    bool toldRefused = false;
+    OnceWhen stop([&] {
+      toldRefused |= StatusLine().find("refused") != std::string::npos;
+      return rawRequests() >= 3;
+    }, [] { Click(pHandle, PANEL_BTNStop); });
     runVideo();
     ASSERT_TRUE(stop.done()) << "the loop goes on after a refused line";
+    EXPECT_EQ(toldRefused, c.untouched > 0);
     EXPECT_EQ(std::count(std::begin(adcbuf), std::end(adcbuf), kUntouched), c.untouched);
     EXPECT_EQ(curve(0), asCurve(adcbuf));
     expectIdleWithButtonsUsable();
