@@ -187,14 +187,22 @@ int StartTool(const StartOptions& options) {
   InitVars();
   if (options.rememberedPort)
     if (const int last = RememberedPort(ports)) com = last;
-  InitRS232(com);
-  // The start-up conversation ran on the ports given; from now on the selector follows the
-  // machine's ports.
-  StartPortWatch();
+  ShowStartPorts();
 
+  // The window comes up first and says what it is doing: with no sensor answering, the
+  // start-up conversation takes 1.7 s and more.
   RestorePanelGeometry(pHandle, LoadSetting(kGeometryKey));
   DisplayPanel(pHandle);
   ShowPage(std::atoi(LoadSetting(kPageKey, "1").c_str()));
+  ShowText(("Connecting to " + PortName(com) + " ...").c_str());
+  {
+    // Presses made while the port opens and the sensor answers run after the conversation.
+    LinkSequence busy;
+    InitRS232(com);
+  }
+  // The start-up conversation ran on the ports given; from now on the selector follows the
+  // machine's ports.
+  StartPortWatch();
   return 0;
 }
 
