@@ -15,6 +15,7 @@
 #include "app/line_setup.h"
 #include "link/port_setup.h"
 #include "monitor/live_stats.h"
+#include "monitor/strip_chart.h"
 #include "monitor/record_export.h"
 #include "monitor/traffic_view.h"
 #include "monitor/video_view.h"
@@ -173,6 +174,7 @@ int StartTool(const StartOptions& options) {
   InstallCallbacks();
   installShortcuts();
   StartLiveStats();
+  SetUpStripChart();
   SetCurveDrawer(PlotVIDEOCurve);
   InstallPanelCallback(pHandle, CC_PANEL, nullptr);
   InstallPanelCallback(traffic, CC_TRAFFIC, nullptr);

@@ -11,6 +11,9 @@ namespace {
 // sample k of trace t, oldest first). It outlives a run, so a new run continues it.
 double arrayNORM[strip::kHistory];
 
+// The limits and y range of the newest sample.
+strip::Limits g_limits{};
+
 constexpr int kTraceColour[strip::kTraces] = {0x008000, 0x008000, 0x000000, 0xff0000, 0xff0000};
 
 }  // namespace
@@ -19,8 +22,23 @@ void PlotRAWGraphX8() {
   const int p9 = parameter[9];
   const int p10 = parameter[10];
   const int v = strip::OutputValue(parameter[13], Mvalue, anaMax, anaMin, ccdvirtpixel);
-  const strip::Limits limits = strip::ComputeLimits(p9, p10, Mvalue, ccdvirtpixel);
-  strip::PushSample(arrayNORM, limits, Mvalue, v);
+  g_limits = strip::ComputeLimits(p9, p10, Mvalue, ccdvirtpixel);
+  strip::PushSample(arrayNORM, g_limits, Mvalue, v);
+  DrawStripChart();
+}
+
+void SetUpStripChart() {
+  SetCtrlAttribute(pHandle, PANEL_STRIPRaw, ATTR_NUM_TRACES, strip::kTraces);
+  // The two limits are one band: only the upper one is named.
+  const char* names[strip::kTraces] = {"tolerance band", "", "set point", "measured value",
+                                       "output value"};
+  for (int t = 0; t < strip::kTraces; ++t) SetTraceName(pHandle, PANEL_STRIPRaw, t + 1, names[t]);
+  SetTraceBand(pHandle, PANEL_STRIPRaw, 4, 2, 1, "out of tolerance");
+  EnableGraphViewControl(pHandle, PANEL_STRIPRaw);
+}
+
+void DrawStripChart() {
+  const strip::Limits& limits = g_limits;
 
   SetCtrlAttribute(pHandle, PANEL_STRIPRaw, ATTR_POINTS_PER_SCREEN, strip::kPointsPerScreen);
   SetCtrlAttribute(pHandle, PANEL_STRIPRaw, ATTR_NUM_TRACES, strip::kTraces);
@@ -41,3 +59,20 @@ void PlotRAWGraphX8() {
 }
 
 const double* StripHistory() { return arrayNORM; }
+
+ORVEX_CALLBACK(CC_TOGGBTN_StripPause) {
+  (void)panel, (void)control, (void)callbackData, (void)eventData1, (void)eventData2;
+  if (event != EVENT_COMMIT) return 0;
+  int paused = 0;
+  GetCtrlVal(pHandle, PANEL_TOGGBTN_StripPause, &paused);
+  SetStripChartPaused(pHandle, PANEL_STRIPRaw, paused);
+  // The history went on filling meanwhile: show it at once, not only at the next reply.
+  if (!paused) DrawStripChart();
+  return 0;
+}
+
+ORVEX_CALLBACK(CC_BTNStripReset) {
+  (void)panel, (void)control, (void)callbackData, (void)eventData1, (void)eventData2;
+  if (event == EVENT_COMMIT) ResetGraphView(pHandle, PANEL_STRIPRaw);
+  return 0;
+}

@@ -51,6 +51,8 @@ const CtrlDef kControls[] = {
     C(PANEL, BTNSaveGraph, CTRL_COMMAND),
     C(PANEL, BTNTraffic, CTRL_COMMAND),
     C(PANEL, BTNCompare, CTRL_COMMAND),
+    C(PANEL, TOGGBTN_StripPause, CTRL_TOGGLE),
+    C(PANEL, BTNStripReset, CTRL_COMMAND),
     C(PARA1, RINGMode, CTRL_RING),
     C(PARA1, RINGAnalogMode, CTRL_RING),
     C(PARA1, NEDITTolerance, CTRL_NUMERIC),

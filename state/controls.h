@@ -58,6 +58,9 @@ enum ControlId {
   PANEL_BTNSaveGraph,
   PANEL_BTNTraffic,
   PANEL_BTNCompare,
+  // Strip chart view.
+  PANEL_TOGGBTN_StripPause,
+  PANEL_BTNStripReset,
   // Para1 page.
   PARA1_RINGMode = 100,
   PARA1_RINGAnalogMode,
