@@ -34,6 +34,7 @@ void SetUpStripChart() {
                                        "output value"};
   for (int t = 0; t < strip::kTraces; ++t) SetTraceName(pHandle, PANEL_STRIPRaw, t + 1, names[t]);
   SetTraceBand(pHandle, PANEL_STRIPRaw, 4, 2, 1, "out of tolerance");
+  PlaceLegendBelow(pHandle, PANEL_STRIPRaw);
   EnableGraphViewControl(pHandle, PANEL_STRIPRaw);
 }
 

@@ -160,6 +160,8 @@ int SetTraceName(int panel, int control, int trace, const char* name);
 // background; `name` is their legend entry.
 int SetTraceBand(int panel, int control, int trace, int lowTrace, int highTrace,
                  const char* name);
+// Puts the graph's legend in one row below the plot, where no data line crosses it.
+int PlaceLegendBelow(int panel, int control);
 // While paused a strip chart keeps showing what it shows; values handed to it meanwhile are
 // dropped, so a caller that hands its whole history each time catches up with its next call.
 int SetStripChartPaused(int panel, int control, int paused);

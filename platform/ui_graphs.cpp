@@ -331,6 +331,20 @@ int SetTraceBand(int p, int id, int trace, int lowTrace, int highTrace, const ch
   return 0;
 }
 
+int PlaceLegendBelow(int p, int id) {
+  QCustomPlot* plot = plotOf(p, id);
+  if (!plot) return -1;
+  if (plot->axisRect()->insetLayout()->take(plot->legend)) {
+    plot->plotLayout()->addElement(plot->plotLayout()->rowCount(), 0, plot->legend);
+    plot->plotLayout()->setRowStretchFactor(plot->plotLayout()->rowCount() - 1, 0.001);
+    plot->legend->setWrap(3);  // a narrow plot still shows every name in full
+    plot->legend->setFillOrder(QCPLegend::foColumnsFirst);
+    plot->legend->setMargins(QMargins(4, 2, 4, 2));
+  }
+  queueReplot(plot, kEverything);
+  return 0;
+}
+
 int SetStripChartPaused(int p, int id, int paused) {
   QCustomPlot* plot = plotOf(p, id);
   if (!plot) return -1;
