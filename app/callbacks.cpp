@@ -13,6 +13,7 @@
 #include "link/port_setup.h"
 #include "monitor/edge_window.h"
 #include "monitor/live_stats.h"
+#include "monitor/strip_chart.h"
 #include "monitor/record_export.h"
 #include "monitor/traffic_view.h"
 #include "monitor/run_loop.h"
@@ -56,6 +57,8 @@ const Binding kBindings[] = {
     {PANEL, PANEL_BTNTraffic, CC_BTNTraffic},
     {PANEL, PANEL_BTNCompare, CC_BTNCompare, true},
     {PANEL, PANEL_BTNMqtt, CC_BTNMqtt},
+    {PANEL, PANEL_TOGGBTN_StripPause, CC_TOGGBTN_StripPause},
+    {PANEL, PANEL_BTNStripReset, CC_BTNStripReset},
     {TRAFFIC, TRAFFIC_TOGGBTN_TrafficPause, CC_TOGGBTN_TrafficPause},
     {TRAFFIC, TRAFFIC_BTNTrafficCopy, CC_BTNTrafficCopy},
     {PARA1, PARA1_NEDITTolerance, CC_NEDITTolerance},

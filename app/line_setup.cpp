@@ -24,13 +24,18 @@ namespace {
 
 // The open failure's text names the port the user chose, and its device when it has one.
 void namePortInStatus(int port) {
-  const std::vector<std::string> devices = ComPortList();
-  std::string text = std::string(szStatus) + " - COM" + std::to_string(port);
-  if (port >= 1 && port <= static_cast<int>(devices.size())) text += " " + devices[port - 1];
+  const std::string text = std::string(szStatus) + " - " + PortName(port);
   ShowStatusText(text.c_str());  // cut to the status line's length
 }
 
 }  // namespace
+
+std::string PortName(int port) {
+  const std::vector<std::string> devices = ComPortList();
+  std::string name = "COM" + std::to_string(port);
+  if (port >= 1 && port <= static_cast<int>(devices.size())) name += " " + devices[port - 1];
+  return name;
+}
 
 void InitRS232(int port) {
   if (OpenLine(port) < 0) {

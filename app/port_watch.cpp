@@ -25,13 +25,6 @@ struct Watch {
   std::vector<std::string> labels;    // what the selector shows now
 } g_watch;
 
-std::string portName(int port) {
-  const std::vector<std::string> devices = ComPortList();
-  std::string name = "COM" + std::to_string(port);
-  if (port >= 1 && port <= static_cast<int>(devices.size())) name += " " + devices[port - 1];
-  return name;
-}
-
 std::string labelFor(int number, const std::string& device, const ComPortInfo* info) {
   std::string label = "COM" + std::to_string(number) + "  " + device;
   if (!info) return label;
@@ -93,11 +86,11 @@ void RescanPorts() {
       RequestStop();
       ReleaseLine();  // a loop's request still on the port is given up
       CloseCom(com);
-      const std::string text = portName(com) + " has gone: waiting for it to come back";
+      const std::string text = PortName(com) + " has gone: waiting for it to come back";
       ShowStatusText(text.c_str());
     } else if (g_watch.chosen == Chosen::Gone && chosenFound) {
       g_watch.chosen = Chosen::Present;
-      const std::string text = portName(com) + " is back: setting up the line ...";
+      const std::string text = PortName(com) + " is back: setting up the line ...";
       ShowText(text.c_str());
       fillSelector(found, g_given);
       InitRS232(com);
@@ -106,6 +99,12 @@ void RescanPorts() {
     }
   }
   fillSelector(found, g_given);
+}
+
+void ShowStartPorts() {
+  const std::vector<std::string> devices = ComPortList();
+  g_watch = Watch();
+  fillSelector({}, std::set<std::string>(devices.begin(), devices.end()));
 }
 
 void StartPortWatch() {

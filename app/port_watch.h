@@ -6,5 +6,8 @@
 
 // Scans once, fills the selector and rescans about once a second while the main panel lives.
 void StartPortWatch();
+// Lists the ports the tool starts with (no scan yet), so the selector is filled while the
+// start-up conversation runs.
+void ShowStartPorts();
 // One rescan now (the timer's work).
 void RescanPorts();

@@ -16,6 +16,7 @@
 #include "link/port_setup.h"
 #include "monitor/live_stats.h"
 #include "app/broker_publish.h"
+#include "monitor/strip_chart.h"
 #include "monitor/record_export.h"
 #include "monitor/traffic_view.h"
 #include "monitor/video_view.h"
@@ -174,6 +175,7 @@ int StartTool(const StartOptions& options) {
   InstallCallbacks();
   installShortcuts();
   StartLiveStats();
+  SetUpStripChart();
   SetCurveDrawer(PlotVIDEOCurve);
   InstallPanelCallback(pHandle, CC_PANEL, nullptr);
   InstallPanelCallback(traffic, CC_TRAFFIC, nullptr);
@@ -188,15 +190,23 @@ int StartTool(const StartOptions& options) {
   InitVars();
   if (options.rememberedPort)
     if (const int last = RememberedPort(ports)) com = last;
-  InitRS232(com);
+  ShowStartPorts();
+
+  // The window comes up first and says what it is doing: with no sensor answering, the
+  // start-up conversation takes 1.7 s and more.
+  RestorePanelGeometry(pHandle, LoadSetting(kGeometryKey));
+  DisplayPanel(pHandle);
+  ShowPage(std::atoi(LoadSetting(kPageKey, "1").c_str()));
+  ShowText(("Connecting to " + PortName(com) + " ...").c_str());
+  {
+    // Presses made while the port opens and the sensor answers run after the conversation.
+    LinkSequence busy;
+    InitRS232(com);
+  }
   StartBrokerPublishing();  // once the sensor is identified: its id and `info`
   // The start-up conversation ran on the ports given; from now on the selector follows the
   // machine's ports.
   StartPortWatch();
-
-  RestorePanelGeometry(pHandle, LoadSetting(kGeometryKey));
-  DisplayPanel(pHandle);
-  ShowPage(std::atoi(LoadSetting(kPageKey, "1").c_str()));
   return 0;
 }
 

@@ -17,7 +17,8 @@ std::vector<std::string> LayoutFolders(const std::string& programDir);
 // The layout file in the first of `folders` that holds it; empty when none does.
 std::string FindLayoutFile(const std::vector<std::string>& folders);
 
-// Loads the panels, sets the start values, sets up port 1 and shows the window.
+// Loads the panels, sets the start values, shows the window with "Connecting to COM1 ..."
+// and then runs the start-up conversation on the chosen port.
 // 0 when the window is up; -1 when the layout file is missing or a panel cannot be loaded:
 // nothing is shown, and standard error (and a message box, when a screen exists) says what
 // is missing and where it was looked for.

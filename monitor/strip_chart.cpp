@@ -32,6 +32,17 @@ void PlotRAWGraphX8() {
   DrawRAWStrip();
 }
 
+void SetUpStripChart() {
+  SetCtrlAttribute(pHandle, PANEL_STRIPRaw, ATTR_NUM_TRACES, strip::kTraces);
+  // The two limits are one band: only the upper one is named.
+  const char* names[strip::kTraces] = {"tolerance band", "", "set point", "measured value",
+                                       "output value"};
+  for (int t = 0; t < strip::kTraces; ++t) SetTraceName(pHandle, PANEL_STRIPRaw, t + 1, names[t]);
+  SetTraceBand(pHandle, PANEL_STRIPRaw, 4, 2, 1, "out of tolerance");
+  PlaceLegendBelow(pHandle, PANEL_STRIPRaw);
+  EnableGraphViewControl(pHandle, PANEL_STRIPRaw);
+}
+
 void DrawRAWStrip() {
   // The zoomed range follows the newest sample.
   const strip::Limits limits = currentLimits();
@@ -56,3 +67,20 @@ void DrawRAWStrip() {
 
 const double* StripHistory() { return arrayNORM; }
 long StripSamplesPushed() { return g_pushed; }
+
+ORVEX_CALLBACK(CC_TOGGBTN_StripPause) {
+  (void)panel, (void)control, (void)callbackData, (void)eventData1, (void)eventData2;
+  if (event != EVENT_COMMIT) return 0;
+  int paused = 0;
+  GetCtrlVal(pHandle, PANEL_TOGGBTN_StripPause, &paused);
+  SetStripChartPaused(pHandle, PANEL_STRIPRaw, paused);
+  // The history went on filling meanwhile: show it at once, not only at the next reply.
+  if (!paused) DrawRAWStrip();
+  return 0;
+}
+
+ORVEX_CALLBACK(CC_BTNStripReset) {
+  (void)panel, (void)control, (void)callbackData, (void)eventData1, (void)eventData2;
+  if (event == EVENT_COMMIT) ResetGraphView(pHandle, PANEL_STRIPRaw);
+  return 0;
+}

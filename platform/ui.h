@@ -153,6 +153,23 @@ int SaveGraphImage(int panel, int control, const char* path);
 int PlotStripChart(int panel, int control, const double* values, int count, int start, int skip);
 enum { ATTR_TRACE_COLOR = 200 };
 int SetTraceAttribute(int panel, int control, int trace, int attribute, int value);
+// Names trace `trace` in the strip chart's legend; an empty name leaves it out.
+int SetTraceName(int panel, int control, int trace, const char* name);
+// Draws the points of trace `trace` that lie above trace `highTrace` or below trace `lowTrace`
+// once more, as dots in a colour the platform picks to stand out on a light and a dark
+// background; `name` is their legend entry.
+int SetTraceBand(int panel, int control, int trace, int lowTrace, int highTrace,
+                 const char* name);
+// Puts the graph's legend in one row below the plot, where no data line crosses it.
+int PlaceLegendBelow(int panel, int control);
+// While paused a strip chart keeps showing what it shows; values handed to it meanwhile are
+// dropped, so a caller that hands its whole history each time catches up with its next call.
+int SetStripChartPaused(int panel, int control, int paused);
+// Lets the user zoom a graph with the mouse wheel and move it by dragging. Once the user has
+// done so, the ranges the tool sets are only remembered, until ResetGraphView.
+int EnableGraphViewControl(int panel, int control);
+// Back to the automatic view: the ranges the tool set last.
+int ResetGraphView(int panel, int control);
 
 // Pop-ups. Tests script the answers with the queue in ui_test_hooks.h.
 int ConfirmPopup(const char* title, const char* message);

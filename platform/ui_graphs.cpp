@@ -29,6 +29,15 @@ struct GraphState {
   std::vector<QCPGraph*> traces;
   double sampleCount = 0;  // also the count whose point has key 0, the newest
   int nextTrace = 0;
+  std::vector<double> sample;  // the values of the sample being dealt, by trace
+  // The points of trace `bandTrace` outside the band between two other traces (NaN inside).
+  QCPGraph* outOfBand = nullptr;
+  int bandTrace = 0, bandLow = 0, bandHigh = 0;
+  bool paused = false;
+  // The user has zoomed or dragged: the ranges the tool asks for wait here for a reset.
+  bool userView = false;
+  QCPRange autoX, autoY;
+  bool autoXSet = false, autoYSet = false;
 };
 
 // What a change needs redrawn.
@@ -190,7 +199,11 @@ int SetAxisScalingMode(int p, int id, int axis, int mode, double min, double max
   QCustomPlot* plot = plotOf(p, id);
   if (!plot) return -1;
   QCPAxis* a = axis == VAL_XAXIS ? plot->xAxis : plot->yAxis;
+  GraphState& s = stateOf(plot);
   if (mode == VAL_MANUAL) {
+    (axis == VAL_XAXIS ? s.autoX : s.autoY) = QCPRange(min, max);
+    (axis == VAL_XAXIS ? s.autoXSet : s.autoYSet) = true;
+    if (s.userView) return 0;  // the user's view stays until reset
     // The live loops set the same range with every reply: that changes nothing to redraw.
     if (a->range() == QCPRange(min, max) && !a->property("autoscale").toBool()) return 0;
     a->setRange(min, max);
@@ -203,37 +216,61 @@ int SetAxisScalingMode(int p, int id, int axis, int mode, double min, double max
   return 0;
 }
 
+namespace {
+
+QCPGraph* addTrace(QCustomPlot* plot, GraphState& s) {
+  QCPGraph* g = plot->addGraph();
+  g->setAntialiased(false);
+  s.traces.push_back(g);
+  // The out-of-band dots stay above every trace.
+  if (s.outOfBand) s.outOfBand->setLayer(s.outOfBand->layer());
+  return g;
+}
+
+}  // namespace
+
 int PlotStripChart(int p, int id, const double* values, int count, int start, int skip) {
   QCustomPlot* plot = plotOf(p, id);
   if (!plot || count < 0) return -1;
   GraphState& s = stateOf(plot);
+  if (s.paused) return 0;  // what is shown stays; the caller's next call after resume catches up
   const int traces = std::max(1, plot->property("numTraces").toInt());
   const int perScreen = std::max(2, plot->property("pointsPerScreen").isValid()
                                         ? plot->property("pointsPerScreen").toInt()
                                         : 100);
-  while (static_cast<int>(s.traces.size()) < traces) {
-    QCPGraph* g = plot->addGraph();
-    g->setAntialiased(false);
-    s.traces.push_back(g);
-  }
+  while (static_cast<int>(s.traces.size()) < traces) addTrace(plot, s);
+  if (static_cast<int>(s.sample.size()) < traces) s.sample.resize(traces);
+  const bool band = s.outOfBand && std::max({s.bandTrace, s.bandLow, s.bandHigh}) <= traces;
   const double newestBefore = s.sampleCount;
   for (int i = start; i < count; i += 1 + skip) {
     const int t = s.nextTrace;
     if (t == 0) s.sampleCount += 1;
-    s.traces[t]->addData(s.sampleCount - newestBefore, values[i]);
+    const double key = s.sampleCount - newestBefore;
+    s.traces[t]->addData(key, values[i]);
+    s.sample[t] = values[i];
+    if (band && t == traces - 1) {
+      const double v = s.sample[s.bandTrace - 1];
+      const bool outside = v > s.sample[s.bandHigh - 1] || v < s.sample[s.bandLow - 1];
+      s.outOfBand->addData(key, outside ? v : qQNaN());
+    }
     s.nextTrace = (t + 1) % traces;
   }
   // A point's key is its age: 0 for the newest at the right edge, -100 at the left of a
   // 101-point screen. The axis stays put and the points move, so only the data are redrawn.
   const double shift = s.sampleCount - newestBefore;
-  if (shift != 0)
-    for (QCPGraph* g : s.traces)
-      for (auto it = g->data()->begin(); it != g->data()->end(); ++it) it->key -= shift;
   const double first = 1.0 - perScreen;
-  for (QCPGraph* g : s.traces) g->data()->removeBefore(first);
+  const auto age = [shift, first](QCPGraph* g) {
+    if (shift != 0)
+      for (auto it = g->data()->begin(); it != g->data()->end(); ++it) it->key -= shift;
+    g->data()->removeBefore(first);
+  };
+  for (QCPGraph* g : s.traces) age(g);
+  if (s.outOfBand) age(s.outOfBand);
   int redraw = kDataLayer;
-  if (plot->xAxis->range() != QCPRange(first, 0)) {
-    plot->xAxis->setRange(first, 0);
+  s.autoX = QCPRange(first, 0);
+  s.autoXSet = true;
+  if (!s.userView && plot->xAxis->range() != s.autoX) {
+    plot->xAxis->setRange(s.autoX);
     redraw = kEverything;
   }
   queueReplot(plot, redraw);
@@ -244,15 +281,100 @@ int SetTraceAttribute(int p, int id, int trace, int attribute, int value) {
   QCustomPlot* plot = plotOf(p, id);
   if (!plot || attribute != ATTR_TRACE_COLOR || trace < 1) return -1;
   GraphState& s = stateOf(plot);
-  while (static_cast<int>(s.traces.size()) < trace) {
-    QCPGraph* g = plot->addGraph();
-    g->setAntialiased(false);
-    s.traces.push_back(g);
-  }
+  while (static_cast<int>(s.traces.size()) < trace) addTrace(plot, s);
   if (s.traces[trace - 1]->pen().color() != rgbColor(value)) {
     s.traces[trace - 1]->setPen(QPen(rgbColor(value)));
     queueReplot(plot, kDataLayer);
   }
+  return 0;
+}
+
+int SetTraceName(int p, int id, int trace, const char* name) {
+  QCustomPlot* plot = plotOf(p, id);
+  if (!plot || !name || trace < 1) return -1;
+  GraphState& s = stateOf(plot);
+  while (static_cast<int>(s.traces.size()) < trace) addTrace(plot, s);
+  QCPGraph* g = s.traces[trace - 1];
+  g->setName(QString::fromUtf8(name));
+  if (g->name().isEmpty()) g->removeFromLegend();
+  else if (!plot->legend->hasItemWithPlottable(g)) g->addToLegend();
+  plot->legend->setVisible(plot->legend->itemCount() > 0);
+  queueReplot(plot, kEverything);
+  return 0;
+}
+
+int SetTraceBand(int p, int id, int trace, int lowTrace, int highTrace, const char* name) {
+  QCustomPlot* plot = plotOf(p, id);
+  if (!plot || !name || std::min({trace, lowTrace, highTrace}) < 1) return -1;
+  GraphState& s = stateOf(plot);
+  const int needed = std::max({trace, lowTrace, highTrace,
+                               plot->property("numTraces").toInt()});
+  while (static_cast<int>(s.traces.size()) < needed) addTrace(plot, s);
+  if (!s.outOfBand) {
+    s.outOfBand = plot->addGraph();
+    s.outOfBand->setAntialiased(false);
+    s.outOfBand->setLineStyle(QCPGraph::lsNone);
+    // Magenta: apart from the red value and the green limits, on a light and a dark
+    // background alike.
+    const bool dark = plot->palette().color(QPalette::Base).lightness() < 128;
+    const QColor colour = dark ? QColor(0xFF, 0x66, 0xFF) : QColor(0xC0, 0x00, 0xC0);
+    s.outOfBand->setPen(QPen(colour));
+    s.outOfBand->setScatterStyle(QCPScatterStyle(QCPScatterStyle::ssDisc, colour, colour, 5));
+  }
+  s.bandTrace = trace;
+  s.bandLow = lowTrace;
+  s.bandHigh = highTrace;
+  s.outOfBand->setName(QString::fromUtf8(name));
+  if (!plot->legend->hasItemWithPlottable(s.outOfBand)) s.outOfBand->addToLegend();
+  plot->legend->setVisible(true);
+  queueReplot(plot, kEverything);
+  return 0;
+}
+
+int PlaceLegendBelow(int p, int id) {
+  QCustomPlot* plot = plotOf(p, id);
+  if (!plot) return -1;
+  if (plot->axisRect()->insetLayout()->take(plot->legend)) {
+    plot->plotLayout()->addElement(plot->plotLayout()->rowCount(), 0, plot->legend);
+    plot->plotLayout()->setRowStretchFactor(plot->plotLayout()->rowCount() - 1, 0.001);
+    plot->legend->setWrap(3);  // a narrow plot still shows every name in full
+    plot->legend->setFillOrder(QCPLegend::foColumnsFirst);
+    plot->legend->setMargins(QMargins(4, 2, 4, 2));
+  }
+  queueReplot(plot, kEverything);
+  return 0;
+}
+
+int SetStripChartPaused(int p, int id, int paused) {
+  QCustomPlot* plot = plotOf(p, id);
+  if (!plot) return -1;
+  stateOf(plot).paused = paused != 0;
+  return 0;
+}
+
+int EnableGraphViewControl(int p, int id) {
+  QCustomPlot* plot = plotOf(p, id);
+  if (!plot) return -1;
+  plot->setInteractions(QCP::iRangeDrag | QCP::iRangeZoom);
+  plot->axisRect()->setRangeDrag(Qt::Horizontal | Qt::Vertical);
+  plot->axisRect()->setRangeZoom(Qt::Horizontal | Qt::Vertical);
+  // A turn of the wheel or a drag makes the view the user's: the live loop no longer moves it.
+  QObject::connect(plot, &QCustomPlot::mouseWheel, plot,
+                   [plot](QWheelEvent*) { stateOf(plot).userView = true; });
+  QObject::connect(plot, &QCustomPlot::mouseMove, plot, [plot](QMouseEvent* e) {
+    if (e->buttons() & Qt::LeftButton) stateOf(plot).userView = true;
+  });
+  return 0;
+}
+
+int ResetGraphView(int p, int id) {
+  QCustomPlot* plot = plotOf(p, id);
+  if (!plot) return -1;
+  GraphState& s = stateOf(plot);
+  s.userView = false;
+  if (s.autoXSet) plot->xAxis->setRange(s.autoX);
+  if (s.autoYSet) plot->yAxis->setRange(s.autoY);
+  queueReplot(plot, kEverything);
   return 0;
 }
 

@@ -60,6 +60,9 @@ enum ControlId {
   PANEL_BTNCompare,
   PANEL_BTNMqtt,
   PANEL_TXTMqttStatus,
+  // Strip chart view.
+  PANEL_TOGGBTN_StripPause,
+  PANEL_BTNStripReset,
   // Para1 page.
   PARA1_RINGMode = 100,
   PARA1_RINGAnalogMode,

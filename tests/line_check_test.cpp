@@ -159,6 +159,65 @@ TEST_F(PageSwitch, EachToggleShowsItsPageAndClearsTheOthers) {
   }
 }
 
+// The window is up before the sensor has answered anything: the first request of the start-up
+// conversation is held back by the sensor, and what the user sees meanwhile is looked at the
+// moment the sensor has logged it. A Get pressed then runs after the conversation, not into it.
+class StartUpWindowFirst : public ToolFixture {
+ protected:
+  struct SeenDuringFirstRequest {
+    bool taken = false;
+    bool windowVisible = false;
+    std::string status;
+    uint16_t orderInFlight = 0;
+  };
+
+  void prepareSensor() override {
+    // Long enough that the first reply cannot overtake the look; short of the 1.5 s timeout.
+    sensor->setFault(sim::Fault::DelayOnce, 800);
+    watcher = new QTimer();
+    watcher->setInterval(1);
+    QObject::connect(watcher, &QTimer::timeout, [this] {
+      if (seen.taken || sensor->receivedFrames().empty()) return;
+      seen.taken = true;
+      seen.windowVisible = PanelVisible(pHandle);
+      seen.status = StatusLine();
+      seen.orderInFlight = OrderInFlight();
+      Click(pHandle, PANEL_BTNGet);
+      watcher->stop();
+    });
+    watcher->start();
+  }
+  void TearDown() override {
+    delete watcher;
+    ToolFixture::TearDown();
+  }
+
+  QTimer* watcher = nullptr;
+  SeenDuringFirstRequest seen;
+};
+
+TEST_F(StartUpWindowFirst, ShowsTheConnectingTextWhileTheFirstRequestIsOnTheLine) {
+  ASSERT_TRUE(seen.taken) << "the start-up conversation sent nothing";
+  EXPECT_TRUE(seen.windowVisible);
+  EXPECT_EQ(seen.status, "Connecting to COM1 " + sensor->slavePath() + " ...");
+  EXPECT_EQ(seen.orderInFlight, 5) << "the line check is the first request";
+
+  // The end state is the one of any start: the firmware text, after the usual requests.
+  const auto orders = [this] {
+    std::vector<uint16_t> o;
+    for (const sim::ReceivedFrame& f : sensor->receivedFrames())
+      if (f.order != 9) o.push_back(f.order);  // the threshold curve's blocks, however many
+    return o;
+  };
+  EXPECT_EQ(StatusLine(), sim::VirtualSensor::scenarioIdentity("default").firmwareText);
+  EXPECT_EQ(orders(), (std::vector<uint16_t>{5, 10, 2, 2, 7}));
+
+  // The Get pressed meanwhile reads both RAM pages once the conversation has ended.
+  ASSERT_TRUE(PumpUntil([&] { return orders().size() == 7 && OrderInFlight() == 0; }, 5.0))
+      << orders().size();
+  EXPECT_EQ(orders(), (std::vector<uint16_t>{5, 10, 2, 2, 7, 2, 2}));
+}
+
 TEST(StartUp, AMissingLayoutFileEndsWithMinusOneShowsNoPanelAndSaysWhichFile) {
   StartOptions options;
   options.layoutFile = "/nonexistent/ORVEXDizuzO300.uir";

@@ -1,9 +1,14 @@
-// The raw-value strip chart: what the chart is handed at each call and the y range the zoom
-// switch chooses.
+// The raw-value strip chart: what the chart is handed at each call, the y range the zoom
+// switch chooses, the legend, the out-of-tolerance dots, pause, and the user's zoom and drag.
 #include <gtest/gtest.h>
 #include <qcustomplot.h>
 
+#include <QCoreApplication>
+#include <QMouseEvent>
+#include <QWheelEvent>
 #include <algorithm>
+#include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -13,6 +18,8 @@
 #include "core/strip_math.h"
 #include "platform/ui.h"
 #include "platform/ui_test_hooks.h"
+#include "monitor/live_stats.h"
+#include "tests/support/monitor_helpers.h"
 #include "tests/support/tool_fixture.h"
 
 namespace {
@@ -25,6 +32,19 @@ class StripChart : public ToolFixture {
     parameter[10] = p10;
     Mvalue = mvalue;
     PlotRAWGraphX8();
+  }
+  QCPGraph* graphNamed(const char* name) {
+    for (int i = 0; i < plot()->graphCount(); ++i)
+      if (plot()->graph(i)->name() == QLatin1String(name)) return plot()->graph(i);
+    return nullptr;
+  }
+  // The points of the measured-value trace as they lie in the view: (key - left edge, value).
+  std::vector<std::pair<double, double>> shownValues() {
+    std::vector<std::pair<double, double>> points;
+    const QCPRange x = plot()->xAxis->range();
+    for (auto it = plot()->graph(3)->data()->constBegin(); it != plot()->graph(3)->data()->constEnd(); ++it)
+      if (x.contains(it->key)) points.emplace_back(it->key - x.lower, it->value);
+    return points;
   }
 };
 
@@ -71,6 +91,130 @@ TEST_F(StripChart, EachCallAddsOneSampleOfFiveTracesNewestAtTheRight) {
     EXPECT_LE(g->dataCount(), strip::kPointsPerScreen);
   }
   EXPECT_EQ(plot()->xAxis->range().upper, (plot()->graph(0)->data()->constEnd() - 1)->key);
+}
+
+TEST_F(StripChart, LegendNamesTheValueTheSetPointTheBandAndTheOutOfToleranceDots) {
+  std::vector<std::string> names;
+  for (int i = 0; i < plot()->legend->itemCount(); ++i)
+    if (auto* item = qobject_cast<QCPPlottableLegendItem*>(plot()->legend->item(i)))
+      names.push_back(item->plottable()->name().toStdString());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"measured value", "out of tolerance", "output value",
+                                             "set point", "tolerance band"}));
+  EXPECT_TRUE(plot()->legend->visible());
+}
+
+TEST_F(StripChart, AValueOutsideSetPointPlusMinusToleranceIsDottedInItsOwnColour) {
+  ccdvirtpixel = 1024;
+  parameter[13] = 0;
+  QCPGraph* dots = graphNamed("out of tolerance");
+  ASSERT_NE(dots, nullptr);
+  EXPECT_NE(dots->scatterStyle().brush().color(), plot()->graph(3)->pen().color());
+  EXPECT_NE(dots->scatterStyle().brush().color(), plot()->palette().color(QPalette::Base));
+  const struct {
+    const char* name;
+    int mvalue;
+    bool dotted;
+  } cases[] = {{"above the band", 530, true},
+               {"below the band", 470, true},
+               {"on the upper limit", 520, false},
+               {"on the lower limit", 480, false},
+               {"at the set point", 500, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    sample(500, 20, c.mvalue);
+    ASSERT_GT(dots->dataCount(), 0);
+    const QCPGraphData newest = *(dots->data()->constEnd() - 1);
+    EXPECT_EQ(newest.key, 0.0) << "the dot lies on the newest sample";
+    if (c.dotted) {
+      EXPECT_EQ(newest.value, c.mvalue);
+    } else {
+      EXPECT_TRUE(std::isnan(newest.value)) << newest.value;
+    }
+  }
+}
+
+TEST_F(StripChart, PauseHoldsTheChartWhileRepliesComeAndResumeCatchesUp) {
+  const int drawsBefore = StripDraws();
+  std::vector<std::pair<double, double>> held;
+  double samplesHeld = 0;
+  long long countAtPause = 0;
+  bool stillWhilePaused = false;
+  int phase = 0;
+  LoopDriver driver([&] {
+    if (phase == 0) {
+      if (StripDraws() - drawsBefore < 3) return false;
+      Change(pHandle, PANEL_TOGGBTN_StripPause, 1, EVENT_COMMIT);
+      held = shownValues();
+      samplesHeld = StripChartSamples(pHandle, PANEL_STRIPRaw);
+      countAtPause = LiveStats().count();
+      phase = 1;
+      return false;
+    }
+    if (LiveStats().count() < countAtPause + 10) return false;  // replies keep coming
+    stillWhilePaused = shownValues() == held &&
+                       StripChartSamples(pHandle, PANEL_STRIPRaw) == samplesHeld;
+    Change(pHandle, PANEL_TOGGBTN_StripPause, 0, EVENT_COMMIT);
+    SimulateCtrlEvent(pHandle, PANEL_BTNStop, EVENT_LEFT_CLICK);
+    return true;
+  });
+  Click(pHandle, PANEL_BTNRun);
+  ASSERT_FALSE(driver.safetyStopUsed());
+  ASSERT_FALSE(held.empty());
+  EXPECT_TRUE(stillWhilePaused);
+  // After resume the chart shows the history as the loop has filled it meanwhile.
+  const QCPGraphData newest = *(plot()->graph(3)->data()->constEnd() - 1);
+  EXPECT_EQ(newest.key, 0.0);
+  EXPECT_EQ(newest.value, StripHistory()[strip::kHistory - 2]);
+  EXPECT_GT(StripChartSamples(pHandle, PANEL_STRIPRaw), samplesHeld);
+}
+
+// The user's wheel turn or drag moves the view; the tool's next samples leave it where the user
+// put it, and Reset zoom brings back the automatic range.
+TEST_F(StripChart, WheelAndDragMoveTheViewUntilReset) {
+  ccdvirtpixel = 1024;
+  parameter[13] = 0;
+  SetCtrlVal(pHandle, PANEL_BINSWStripZoom, 0);
+  SetCtrlAttribute(pHandle, PANEL_STRIPRaw, ATTR_VISIBLE, 1);
+  plot()->replot();  // lays out the axis rect the mouse acts on
+  const auto send = [](QObject* to, QEvent&& e) { QCoreApplication::sendEvent(to, &e); };
+  const struct {
+    const char* name;
+    std::function<void(QCustomPlot*, QPointF)> gesture;
+  } cases[] = {
+      {"wheel",
+       [&](QCustomPlot* p, QPointF at) {
+         send(p, QWheelEvent(at, p->mapToGlobal(at), QPoint(), QPoint(0, 240), Qt::NoButton,
+                             Qt::NoModifier, Qt::NoScrollPhase, false));
+       }},
+      {"drag",
+       [&](QCustomPlot* p, QPointF at) {
+         const QPointF to = at + QPointF(60, 40);
+         send(p, QMouseEvent(QEvent::MouseButtonPress, at, p->mapToGlobal(at), Qt::LeftButton,
+                             Qt::LeftButton, Qt::NoModifier));
+         send(p, QMouseEvent(QEvent::MouseMove, to, p->mapToGlobal(to), Qt::NoButton,
+                             Qt::LeftButton, Qt::NoModifier));
+         send(p, QMouseEvent(QEvent::MouseButtonRelease, to, p->mapToGlobal(to), Qt::LeftButton,
+                             Qt::NoButton, Qt::NoModifier));
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    sample(500, 60, 510);
+    const QCPRange autoX = plot()->xAxis->range(), autoY = plot()->yAxis->range();
+    EXPECT_EQ(autoX, QCPRange(1 - strip::kPointsPerScreen, 0));
+    EXPECT_EQ(autoY, QCPRange(0, 1024));
+    c.gesture(plot(), plot()->axisRect()->rect().center());
+    const QCPRange userX = plot()->xAxis->range(), userY = plot()->yAxis->range();
+    EXPECT_NE(userX, autoX);
+    EXPECT_NE(userY, autoY);
+    sample(500, 60, 510);
+    EXPECT_EQ(plot()->xAxis->range(), userX) << "the next sample keeps the user's view";
+    EXPECT_EQ(plot()->yAxis->range(), userY);
+    Click(pHandle, PANEL_BTNStripReset);
+    EXPECT_EQ(plot()->xAxis->range(), autoX);
+    EXPECT_EQ(plot()->yAxis->range(), autoY);
+  }
 }
 
 }  // namespace
