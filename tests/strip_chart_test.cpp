@@ -135,7 +135,9 @@ TEST_F(StripChart, AValueOutsideSetPointPlusMinusToleranceIsDottedInItsOwnColour
 }
 
 TEST_F(StripChart, PauseHoldsTheChartWhileRepliesComeAndResumeCatchesUp) {
-  const int drawsBefore = StripDraws();
+  // Each drawing hands the chart 100 samples.
+  const auto draws = [] { return std::lround(StripChartSamples(pHandle, PANEL_STRIPRaw) / 100.0); };
+  const long drawsBefore = draws();
   std::vector<std::pair<double, double>> held;
   double samplesHeld = 0;
   long long countAtPause = 0;
@@ -143,7 +145,7 @@ TEST_F(StripChart, PauseHoldsTheChartWhileRepliesComeAndResumeCatchesUp) {
   int phase = 0;
   LoopDriver driver([&] {
     if (phase == 0) {
-      if (StripDraws() - drawsBefore < 3) return false;
+      if (draws() - drawsBefore < 3) return false;
       Change(pHandle, PANEL_TOGGBTN_StripPause, 1, EVENT_COMMIT);
       held = shownValues();
       samplesHeld = StripChartSamples(pHandle, PANEL_STRIPRaw);
