@@ -2,32 +2,11 @@
 
 #include <cstdio>
 
+#include "core/publish_format.h"
+
 namespace cli {
 
-std::string JsonString(const std::string& text) {
-  std::string out = "\"";
-  for (const char ch : text) {
-    const unsigned char c = static_cast<unsigned char>(ch);
-    switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      default:
-        if (c < 0x20 || c >= 0x7F) {
-          // The firmware text is bytes of an unknown code page: each byte above ASCII is
-          // given as its own code point, so the output is always valid JSON.
-          char esc[8];
-          std::snprintf(esc, sizeof esc, "\\u%04x", c);
-          out += esc;
-        } else {
-          out += static_cast<char>(c);
-        }
-    }
-  }
-  return out + "\"";
-}
+std::string JsonString(const std::string& text) { return publish::JsonText(text); }
 
 std::string InfoText(const SensorInfo& i) {
   char text[512];
