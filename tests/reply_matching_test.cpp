@@ -18,13 +18,11 @@
 #include "platform/ui.h"
 #include "platform/ui_test_hooks.h"
 #include "tests/support/monitor_helpers.h"
+#include "tests/support/known_pages.h"
 #include "tests/support/tool_fixture.h"
 
 namespace {
 
-const uint16_t kRam0[15] = {600, 40, 0, 2, 11, 900, 400, 33, 321, 1, 3, 1, 0, 2, 0};
-const uint16_t kRam1[15] = {101, 102, 103, 104, 105, 106, 107, 108, 109, 110, 111,
-                            1536, 0, 29950, 0};
 
 
 class ReplyMatching : public ToolFixture {

@@ -16,17 +16,11 @@
 #include "params/transfer.h"
 #include "platform/ui.h"
 #include "platform/ui_test_hooks.h"
+#include "tests/support/known_pages.h"
 #include "tests/support/tool_fixture.h"
 
 namespace {
 
-// Pages that pass every display check with the default identity (1024 sub-pixels).
-const uint16_t kRam0[15] = {600, 40, 0, 2, 11, 900, 400, 33, 321, 1, 3, 1, 0, 2, 0};
-const uint16_t kRam1[15] = {101, 102, 103, 104, 105, 106, 107, 108, 109, 110, 111,
-                            1536, 0, 29950, 0};  // slope 1.5, offset -50
-const uint16_t kEe0[15] = {300, 70, 1, 1, 5, 1000, 512, 64, 1000, 2, 7, 0, 1, 3, 0};
-const uint16_t kEe1[15] = {201, 202, 203, 204, 205, 206, 207, 208, 209, 210, 211,
-                           2048, 0, 30100, 0};  // slope 2, offset 100
 
 
 class Transfer : public ToolFixture {
