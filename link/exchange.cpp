@@ -32,6 +32,7 @@ int g_sequences = 0;
 void (*g_idleHook)() = nullptr;
 bool g_aborting = false;
 double g_timeoutScale = 1.0;
+double g_pauseScale = 1.0;  // tests only: shorter pauses between requests
 
 const char* traceNote(LinkResult result) {
   switch (result) {
@@ -232,7 +233,7 @@ LinkResult Exchange(const Request& request) {
 }
 
 void Pause(double seconds) {
-  const double end = Timer() + seconds;
+  const double end = Timer() + seconds * g_pauseScale;
   while (!g_aborting && Timer() < end) {
     WakeUpAfter(end - Timer());
     PumpEvents();
@@ -278,6 +279,7 @@ void ResetLink() {
 
 void SetLinkTimeoutScale(double scale) { g_timeoutScale = scale > 0 ? scale : 1.0; }
 double ScaledTimeout(double seconds) { return seconds * g_timeoutScale; }
+void SetLinkPauseScale(double scale) { g_pauseScale = scale > 0 ? scale : 1.0; }
 
 void ShowStatus() { SetCtrlVal(pHandle, PANEL_TXTStatus, szStatus); }
 

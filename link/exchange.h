@@ -111,6 +111,8 @@ void ResetLink();
 void SetLinkTimeoutScale(double scale);
 // `seconds` as the link's waits count them (scaled).
 double ScaledTimeout(double seconds);
+// Scales every Pause (tests only; the tool runs at 1). A new start keeps it.
+void SetLinkPauseScale(double scale);
 
 // Builds the 36-byte request in szWriteBuf.
 void FillTxBuf(uint16_t order, uint16_t sub, const uint16_t* payload);

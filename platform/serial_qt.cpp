@@ -3,11 +3,16 @@
 // of the code that waits for it.
 #include "platform/serial.h"
 
+#include <QElapsedTimer>
 #include <QSerialPort>
 #include <QSerialPortInfo>
 #include <algorithm>
 #include <map>
 #include <memory>
+
+#ifdef Q_OS_LINUX
+#include <sys/stat.h>
+#endif
 
 namespace {
 
@@ -63,15 +68,56 @@ int AddComPort(const std::string& device) {
 
 void SetComPortSource(ComPortSource source) { g_source = source; }
 
-std::vector<ComPortInfo> EnumerateComPortInfo() {
-  std::vector<ComPortInfo> found;
-  if (g_source) {
-    found = g_source();
-  } else {
-    for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts())
-      found.push_back({info.systemLocation().toStdString(), info.description().toStdString(),
-                       info.manufacturer().toStdString(), info.serialNumber().toStdString()});
+namespace {
+
+// Listing the machine's ports walks the whole tty device tree: tens of milliseconds of processor
+// time on a machine with many consoles, and the port watch asks once a second. While the device
+// folders are unchanged the last list is still true: a device node that comes or goes changes
+// /dev, and the by-id link that udev makes once it knows an adapter's serial number changes
+// /dev/serial/by-id. The list is taken afresh at least every few seconds all the same, in case
+// a folder's time stamp did not move.
+struct Listing {
+  std::vector<ComPortInfo> ports;
+  std::string stamp;  // of the device folders when the list was taken
+  QElapsedTimer age;
+};
+Listing g_listing;
+constexpr qint64 kListingMaxAgeMs = 5000;
+
+std::string deviceFolderStamp() {
+  std::string stamp;
+#ifdef Q_OS_LINUX
+  for (const char* folder : {"/dev", "/dev/serial/by-id"}) {
+    struct stat st {};
+    if (::stat(folder, &st) != 0) {
+      stamp += "-;";
+      continue;
+    }
+    stamp += std::to_string(st.st_mtim.tv_sec) + "." + std::to_string(st.st_mtim.tv_nsec) + ";";
   }
+#endif
+  return stamp;  // empty where no stamp is known: the list is always taken afresh
+}
+
+std::vector<ComPortInfo> machinePorts() {
+  const std::string stamp = deviceFolderStamp();
+  if (!stamp.empty() && stamp == g_listing.stamp && g_listing.age.isValid() &&
+      g_listing.age.elapsed() < kListingMaxAgeMs)
+    return g_listing.ports;
+  std::vector<ComPortInfo> found;
+  for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts())
+    found.push_back({info.systemLocation().toStdString(), info.description().toStdString(),
+                     info.manufacturer().toStdString(), info.serialNumber().toStdString()});
+  g_listing.ports = found;
+  g_listing.stamp = stamp;
+  g_listing.age.start();
+  return found;
+}
+
+}  // namespace
+
+std::vector<ComPortInfo> EnumerateComPortInfo() {
+  std::vector<ComPortInfo> found = g_source ? g_source() : machinePorts();
   std::sort(found.begin(), found.end(),
             [](const ComPortInfo& a, const ComPortInfo& b) { return a.device < b.device; });
   return found;

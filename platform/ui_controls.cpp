@@ -20,6 +20,7 @@
 
 #include "platform/numeric_indicator.h"
 #include "platform/ui_internal.h"
+#include "platform/ui_test_hooks.h"
 
 using namespace ui_internal;
 
@@ -192,12 +193,19 @@ int SetCtrlVal(int p, int id, float value) {
   Ctrl* c = ctrl(p, id);
   return c ? setNumber(c, static_cast<double>(value)) : -1;
 }
+namespace {
+TextWatcher g_textWatcher;
+}  // namespace
+
+void WatchCtrlTexts(TextWatcher watcher) { g_textWatcher = std::move(watcher); }
+
 int SetCtrlVal(int p, int id, const char* text) {
   Ctrl* c = ctrl(p, id);
   if (!c) return -1;
   if (auto* lb = qobject_cast<QLabel*>(c->widget.data())) {
     lb->setText(QString::fromLatin1(text));
     if (lb->property("autoSize").toBool()) lb->adjustSize();  // header lines grow with their text
+    if (g_textWatcher) g_textWatcher(p, id, text);
     return 0;
   }
   return -1;

@@ -3,7 +3,9 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QCloseEvent>
+#include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
 #include <QIcon>
 #include <QPalette>
 #include <QPixmap>
@@ -30,6 +32,28 @@ int g_nextPanel = 1;
 std::unique_ptr<QApplication> g_app;
 std::string g_loadError;
 
+// Loading the layout file builds every panel it holds, plots included. The panels a load built
+// and the tool has not taken yet wait here, so that a start that loads four panels reads and
+// builds the file once. A panel loaded a second time, or a file changed since, is built afresh.
+struct LoadedLayout {
+  QString path;
+  QDateTime modified;
+  qint64 size = -1;
+  std::unique_ptr<QWidget> top;  // holds the panels not taken yet
+};
+LoadedLayout g_lastLoad;
+
+// The waiting panel `resource` of the last load of `path`, still unchanged on disk; nullptr when
+// there is none.
+QWidget* waitingPanel(const QString& path, const QFileInfo& info, int resource) {
+  if (!g_lastLoad.top || g_lastLoad.path != path || g_lastLoad.modified != info.lastModified() ||
+      g_lastLoad.size != info.size())
+    return nullptr;
+  for (QWidget* w : g_lastLoad.top->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+    if (w->property("resource").toInt() == resource) return w;
+  return nullptr;
+}
+
 int loadFailed(const QString& why) {
   g_loadError = why.toStdString();
   return -1;
@@ -39,6 +63,16 @@ int loadFailed(const QString& why) {
 // numeric indicators.
 class PanelLoader : public QUiLoader {
  public:
+  // The layout holds Qt's own widgets and the two made here, none from a designer plugin. A
+  // loader loads every designer plugin it finds as it is made (Qt Quick's among them, with all
+  // its libraries), so it is made while the library paths are empty.
+  static std::unique_ptr<PanelLoader> make() {
+    const QStringList paths = QCoreApplication::libraryPaths();
+    QCoreApplication::setLibraryPaths({});
+    auto loader = std::make_unique<PanelLoader>();
+    QCoreApplication::setLibraryPaths(paths);
+    return loader;
+  }
   QWidget* createWidget(const QString& className, QWidget* parent, const QString& name) override {
     if (className == QLatin1String("QCustomPlot")) {
       auto* plot = new LivePlot(parent);
@@ -203,16 +237,18 @@ void EndUserInterface() {
 int LoadPanel(int parentPanel, const char* layoutFile, int resource) {
   g_loadError.clear();
   const QString path = QString::fromUtf8(layoutFile);
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly))
-    return loadFailed(QStringLiteral("cannot read the layout file %1: %2").arg(path, file.errorString()));
-  PanelLoader loader;
-  std::unique_ptr<QWidget> top(loader.load(&file));
-  if (!top)
-    return loadFailed(QStringLiteral("%1 is not a layout file: %2").arg(path, loader.errorString()));
-  QWidget* found = nullptr;
-  for (QWidget* w : top->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
-    if (w->property("resource").toInt() == resource) found = w;
+  const QFileInfo info(path);
+  QWidget* found = waitingPanel(path, info, resource);
+  if (!found) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+      return loadFailed(QStringLiteral("cannot read the layout file %1: %2").arg(path, file.errorString()));
+    const std::unique_ptr<PanelLoader> loader = PanelLoader::make();
+    std::unique_ptr<QWidget> top(loader->load(&file));
+    if (!top)
+      return loadFailed(QStringLiteral("%1 is not a layout file: %2").arg(path, loader->errorString()));
+    g_lastLoad = LoadedLayout{path, info.lastModified(), info.size(), std::move(top)};
+    found = waitingPanel(path, info, resource);
   }
   if (!found) return loadFailed(QStringLiteral("the layout file %1 holds no panel %2").arg(path).arg(resource));
 
@@ -229,7 +265,7 @@ int LoadPanel(int parentPanel, const char* layoutFile, int resource) {
   for (const CtrlDef& d : g_defs) {
     if (d.resource != resource) continue;
     QWidget* w = found->findChild<QWidget*>(QString::fromLatin1(d.name));
-    // `top` frees everything loaded.
+    // A refused panel stays with the load, which frees it.
     if (!w)
       return loadFailed(QStringLiteral("the layout file %1 lacks the control %2")
                             .arg(path, QString::fromLatin1(d.name)));
@@ -416,4 +452,6 @@ void ResetUserInterface() {
     if (p.parent == 0) tops.push_back(h);
   for (int h : tops) DiscardPanel(h);
   panels().clear();
+  g_lastLoad = LoadedLayout();
+  WatchCtrlTexts(nullptr);
 }

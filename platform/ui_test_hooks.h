@@ -1,6 +1,7 @@
 // Test and benchmark access to the user-interface layer: scripted pop-up answers,
 // raising control events as a user would, and the widgets behind the ids.
 #pragma once
+#include <functional>
 #include <string>
 
 class QWidget;
@@ -16,6 +17,11 @@ struct PopupCall { std::string title, text, filters; int button = -1; int count 
 PopupCall LastConfirmPopup();
 PopupCall LastFileSelectPopup();
 PopupCall LastMessagePopup();
+
+// Hands every text the tool puts into a text control to `watcher` as it is set, so that a test
+// sees texts that stand for a moment only; an empty function stops it.
+using TextWatcher = std::function<void(int panel, int control, const std::string& text)>;
+void WatchCtrlTexts(TextWatcher watcher);
 
 // Raises an event on a control exactly as the widget would for a user.
 void SimulateCtrlEvent(int panel, int control, int event);

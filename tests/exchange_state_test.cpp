@@ -4,7 +4,9 @@
 // nothing is lost. A paced line leaves each request on the line long enough to be hit.
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "state/controls.h"
@@ -66,7 +68,10 @@ bool isCommandOrder(const Command& c, int order) {
   return false;
 }
 
-class CommandInState : public PacedToolFixture, public ::testing::WithParamInterface<State> {
+// One command pressed in one state: each pair is its own case, so that the pairs run side by
+// side.
+class CommandInState : public PacedToolFixture,
+                       public ::testing::WithParamInterface<std::tuple<State, size_t>> {
  protected:
   // The frames of command `c` among those the sensor received from `from` on; for a press
   // during a Get, only those after the Get's last page request (a Teach also reads page 0).
@@ -137,30 +142,31 @@ class CommandInState : public PacedToolFixture, public ::testing::WithParamInter
 };
 
 TEST_P(CommandInState, SendsTheSameFramesAsWhenIdleAndGetsItsOwnReply) {
-  const State state = GetParam();
-  for (const Command& c : kCommands) {
-    SCOPED_TRACE(c.name);
-    std::string idleStatus, status;
-    const std::vector<sim::ReceivedFrame> idle = run(c, State::Idle, &idleStatus);
-    ASSERT_EQ(idleStatus, c.success);
-    ASSERT_EQ(idle.size(), c.orders.size());
-    const std::vector<sim::ReceivedFrame> frames = run(c, state, &status);
-    EXPECT_EQ(status, c.success) << stateName(state);
-    ASSERT_EQ(frames.size(), idle.size()) << stateName(state);
-    for (size_t i = 0; i < frames.size(); ++i) {
-      EXPECT_EQ(frames[i].order, idle[i].order);
-      EXPECT_EQ(frames[i].sub, idle[i].sub);
-      for (int k = 0; k < c.definedWords; ++k)
-        EXPECT_EQ(frames[i].payload[k], idle[i].payload[k]) << "frame " << i << " word " << k;
-    }
+  const State state = std::get<0>(GetParam());
+  const Command& c = kCommands[std::get<1>(GetParam())];
+  std::string idleStatus, status;
+  const std::vector<sim::ReceivedFrame> idle = run(c, State::Idle, &idleStatus);
+  ASSERT_EQ(idleStatus, c.success);
+  ASSERT_EQ(idle.size(), c.orders.size());
+  const std::vector<sim::ReceivedFrame> frames = run(c, state, &status);
+  EXPECT_EQ(status, c.success);
+  ASSERT_EQ(frames.size(), idle.size());
+  for (size_t i = 0; i < frames.size(); ++i) {
+    EXPECT_EQ(frames[i].order, idle[i].order);
+    EXPECT_EQ(frames[i].sub, idle[i].sub);
+    for (int k = 0; k < c.definedWords; ++k)
+      EXPECT_EQ(frames[i].payload[k], idle[i].payload[k]) << "frame " << i << " word " << k;
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(States, CommandInState,
-                         ::testing::Values(State::RunLoop, State::VideoLoop, State::GetInFlight),
-                         [](const ::testing::TestParamInfo<State>& info) {
-                           return std::string(stateName(info.param));
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    States, CommandInState,
+    ::testing::Combine(::testing::Values(State::RunLoop, State::VideoLoop, State::GetInFlight),
+                       ::testing::Range<size_t>(0, std::size(kCommands))),
+    [](const ::testing::TestParamInfo<std::tuple<State, size_t>>& info) {
+      return std::string(stateName(std::get<0>(info.param))) + "_" +
+             kCommands[std::get<1>(info.param)].name;
+    });
 
 // The calibration store pressed while the run loop has a raw request on the line: the frame
 // carries the new line, not the loop's raw values that come back meanwhile.

@@ -201,8 +201,8 @@ TEST_F(MqttPublishTls, ValuesReachTheBrokerOverTlsCheckedAgainstTheCaFile) {
 
   // A broker whose certificate another CA signed gets nothing.
   const std::string other = dir.file("other");
-  ASSERT_EQ(std::system(("openssl req -x509 -newkey rsa:2048 -nodes -keyout '" + other +
-                         ".key' -out '" + other + ".crt' -days 1 -subj /CN=other-ca > '" +
+  ASSERT_EQ(std::system(("openssl req -x509 " + std::string(kTestKeyOptions) + " -keyout '" +
+                         other + ".key' -out '" + other + ".crt' -days 1 -subj /CN=other-ca > '" +
                          other + ".log' 2>&1").c_str()), 0);
   QProcess q;
   startMonitor(q, "tls2", "/dev/null",

@@ -84,6 +84,7 @@ TEST_F(PortWatch, TheRescanRunsByItselfAboutOnceASecond) {
 TEST_F(PortWatch, TheChosenPortGoneStopsTheLoopAndItsReturnSetsTheLineUpAgain) {
   g_machine = {sensorPort(), kUsbAdapter};
   RescanPorts();
+  const int hangUpsBefore = sensor->hangUpsSeen();
   int drawsAtChange = -1;
   bool runningAfterChange = false;
   LoopDriver driver([&] {
@@ -107,6 +108,9 @@ TEST_F(PortWatch, TheChosenPortGoneStopsTheLoopAndItsReturnSetsTheLineUpAgain) {
   EXPECT_EQ(listed().front(), sensorEntry("  (gone)"));
   EXPECT_EQ(stop_flag, 1);
 
+  // The loop's last request may still be on its way to the sensor when the port is closed:
+  // once the sensor has seen the line closed, it has logged everything written before.
+  ASSERT_TRUE(PumpUntil([&] { return sensor->hangUpsSeen() > hangUpsBefore; }, 5.0));
   sensor->clearReceived();
   g_machine = {sensorPort(), kAcmPort};
   RescanPorts();

@@ -13,6 +13,7 @@
 
 #include "state/controls.h"
 #include "state/globals.h"
+#include "link/exchange.h"
 #include "link/port_setup.h"
 #include "monitor/video_view.h"
 #include "platform/timing.h"
@@ -29,14 +30,17 @@ constexpr uint16_t kUntouched = 0xBEEF;
 // holds. The action may itself run a loop (a nested button press).
 class OnceWhen {
  public:
-  OnceWhen(std::function<bool()> when, std::function<void()> action) {
+  // Every `intervalMs`; 0 looks on every pass of the event loop, for a condition that may last
+  // a moment only, and keeps the loop from sleeping: where the condition lasts, give it 1 ms.
+  OnceWhen(std::function<bool()> when, std::function<void()> action, int intervalMs = 0) {
     QObject::connect(&m_timer, &QTimer::timeout, [this, when, action] {
       if (m_done || !when()) return;
       m_done = true;
       m_timer.stop();
       action();
     });
-    m_timer.start(0);
+    m_timer.setTimerType(Qt::PreciseTimer);
+    m_timer.start(intervalMs);
   }
   bool done() const { return m_done; }
 
@@ -105,7 +109,8 @@ class VideoView : public ToolFixture {
                    [] {
                      ADD_FAILURE() << "the video loop did not end";
                      Click(pHandle, PANEL_BTNStop);
-                   });
+                   },
+                   50);
     SimulateCtrlEvent(pHandle, PANEL_BTNVideo, EVENT_COMMIT);
   }
   void expectIdleWithButtonsUsable() {
@@ -169,28 +174,31 @@ TEST_F(VideoView, StopDuringABlockReadStillReadsAndDrawsTheWholeCycle) {
 
 TEST_F(VideoView, AFailedSecondBlockSkipsTheRestOfTheSeriesKeepsTheirPointsAndTheLoopGoesOn) {
   std::fill(std::begin(adcbuf), std::end(adcbuf), kUntouched);
-  // Late replies give the test time to arm the drop between the first and the second block.
-  sensor->setFault(sim::Fault::Delay, 30);
-  OnceWhen arm([&] { return countFrames(sensor->receivedFrames(), 9, 0) == 1; },
-               [&] { sensor->setFault(sim::Fault::DropReply); });
+  SetLinkTimeoutScale(0.3);  // the dropped block's timeout is all the test waits for
+  // The test acts on the status texts as the tool shows them: the drop is armed once the first
+  // block has come, before the second is asked for, and Stop is pressed as the second cycle
+  // asks for its first block. By then the first cycle's blocks have been taken, since the raw
+  // reply behind them came clean.
   std::vector<std::string> texts;
-  QTimer record;
-  QObject::connect(&record, &QTimer::timeout, [&] {
-    if (texts.empty() || texts.back() != StatusLine()) texts.push_back(StatusLine());
-  });
-  record.start(0);
   std::vector<uint16_t> afterFirstCycle;
   int plotsAfterFirstCycle = -1;
-  // The first cycle's blocks are taken once the raw reply behind them came clean: the second
-  // cycle's first block request is on the wire by then.
-  OnceWhen stop([&] { return countFrames(sensor->receivedFrames(), 9, 0) >= 2; },
-                [&] {
-                  afterFirstCycle.assign(adcbuf, adcbuf + 256);
-                  plotsAfterFirstCycle = GraphPlotCount(pHandle, PANEL_GRAPHVideo);
-                  Click(pHandle, PANEL_BTNStop);
-                });
+  int firstBlocks = 0;
+  bool armed = false;
+  WatchCtrlTexts([&](int panel, int control, const std::string& text) {
+    if (panel != pHandle || control != PANEL_TXTStatus) return;
+    texts.push_back(text);
+    if (!armed && text == "Data[64] block received!") {
+      armed = true;
+      sensor->setFault(sim::Fault::DropReply);
+    }
+    if (text == "Waiting for Data[64] Block 0 ..." && ++firstBlocks == 2) {
+      afterFirstCycle.assign(adcbuf, adcbuf + 256);
+      plotsAfterFirstCycle = GraphPlotCount(pHandle, PANEL_GRAPHVideo);
+      Click(pHandle, PANEL_BTNStop);
+    }
+  });
   runVideo();
-  record.stop();
+  WatchCtrlTexts(nullptr);
 
   std::vector<std::string> expected = {"8", "9/0", "9/64"};
   for (const auto& w : cycles(1)) expected.push_back(w);
@@ -372,10 +380,17 @@ TEST_F(VideoView, VideoStartedInsideTheRunLoopEndsBothWithOneStop) {
 }
 
 TEST_F(VideoView, APortThatVanishesMidSeriesEndsTheLoopWithATimeoutText) {
-  OnceWhen unplug([] { return StatusLine() == "Waiting for Data[64] Block 1 ..."; },
-                  [&] { sensor->stop(); });
+  SetLinkTimeoutScale(0.2);  // nothing answers after the unplug: only the timeout is waited for
+  bool unplugged = false;
+  WatchCtrlTexts([&](int panel, int control, const std::string& text) {
+    if (unplugged || panel != pHandle || control != PANEL_TXTStatus) return;
+    if (text != "Data[64] block received!") return;  // the first block, before the second
+    unplugged = true;
+    sensor->stop();
+  });
   runVideo();
-  ASSERT_TRUE(unplug.done());
+  WatchCtrlTexts(nullptr);
+  ASSERT_TRUE(unplugged);
   EXPECT_EQ(StatusLine(), "Timeout RS232-Line!");
   expectIdleWithButtonsUsable();
 }
@@ -413,11 +428,13 @@ TEST_F(PacedVideoView, ABlockLongerThanAskedKeepsItsWholeLineOffTheCurve) {
     // A refused line is said so in the status line while the loop goes on, never passed off as
     // shown; a clean loop runs its cycles without that text.
     bool toldRefused = false;
-    OnceWhen stop([&] {
-      toldRefused |= StatusLine().find("refused") != std::string::npos;
-      return rawRequests() >= 3;
-    }, [] { Click(pHandle, PANEL_BTNStop); });
+    WatchCtrlTexts([&](int panel, int control, const std::string& text) {
+      toldRefused |= panel == pHandle && control == PANEL_TXTStatus &&
+                     text.find("refused") != std::string::npos;
+    });
+    OnceWhen stop([&] { return rawRequests() >= 3; }, [] { Click(pHandle, PANEL_BTNStop); }, 1);
     runVideo();
+    WatchCtrlTexts(nullptr);
     ASSERT_TRUE(stop.done()) << "the loop goes on after a refused line";
     EXPECT_EQ(toldRefused, c.untouched > 0);
     EXPECT_EQ(std::count(std::begin(adcbuf), std::end(adcbuf), kUntouched), c.untouched);

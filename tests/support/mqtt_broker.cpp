@@ -107,12 +107,11 @@ int TestBroker::addTlsListener(const std::string& certFile, const std::string& k
 
 bool MakeTestCertificates(const std::string& folder) {
   const std::string d = "'" + folder + "'";
+  const std::string key = std::string(" ") + kTestKeyOptions + " ";
   const std::string script =
       "cd " + d + " && printf 'subjectAltName=IP:127.0.0.1\\n' > san.ext && "
-      "openssl req -x509 -newkey rsa:2048 -nodes -keyout ca.key -out ca.crt -days 1 "
-      "-subj /CN=orvex-test-ca && "
-      "openssl req -newkey rsa:2048 -nodes -keyout server.key -out server.csr "
-      "-subj /CN=127.0.0.1 && "
+      "openssl req -x509" + key + "-keyout ca.key -out ca.crt -days 1 -subj /CN=orvex-test-ca && "
+      "openssl req" + key + "-keyout server.key -out server.csr -subj /CN=127.0.0.1 && "
       "openssl x509 -req -in server.csr -CA ca.crt -CAkey ca.key -CAcreateserial "
       "-out server.crt -days 1 -extfile san.ext && chmod 644 server.key";
   return std::system(("(" + script + ") > " + d + "/openssl.log 2>&1").c_str()) == 0;

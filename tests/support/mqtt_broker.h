@@ -36,6 +36,10 @@ class TestBroker {
   std::string m_certFile, m_keyFile;
 };
 
+// openssl's options for a new test key without a pass phrase: an EC key, made in a moment where
+// an RSA key takes a good part of a second.
+constexpr const char* kTestKeyOptions = "-newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes";
+
 // A CA and a server certificate for 127.0.0.1 signed by it, made with openssl in `folder`
 // (ca.crt, server.crt, server.key). False when openssl fails.
 bool MakeTestCertificates(const std::string& folder);

@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 #include <utility>
 
+#include "platform/serial.h"
 #include "platform/settings.h"
 
 int main(int argc, char** argv) {
@@ -21,7 +22,12 @@ int main(int argc, char** argv) {
   // test's start.
   struct ForgetSettings : ::testing::EmptyTestEventListener {
     explicit ForgetSettings(QString f) : file(std::move(f)) {}
-    void OnTestStart(const ::testing::TestInfo&) override { QFile::remove(file); }
+    void OnTestStart(const ::testing::TestInfo&) override {
+      QFile::remove(file);
+      // Nor do the serial ports this machine happens to have show up in a test; a test of the
+      // port list gives its own through the enumeration hook.
+      SetComPortSource([] { return std::vector<ComPortInfo>(); });
+    }
     QString file;
   };
   ::testing::UnitTest::GetInstance()->listeners().Append(new ForgetSettings(settingsFile));

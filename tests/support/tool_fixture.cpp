@@ -5,6 +5,7 @@
 #include "state/globals.h"
 #include "app/startup.h"
 #include "core/frame_codec.h"
+#include "link/exchange.h"
 #include "platform/serial.h"
 #include "platform/timing.h"
 #include "platform/ui.h"
@@ -92,6 +93,9 @@ void ToolFixture::SetUp() {
   sensor = std::make_unique<sim::VirtualSensor>(sensorOptions());
   ASSERT_TRUE(sensor->start());
   prepareSensor();
+  // The pauses between the requests of a conversation are the tool's to keep, not what a test
+  // checks: a tenth of them still lets events through between the steps.
+  SetLinkPauseScale(0.1);
   StartOptions options;
   options.ports = {sensor->slavePath()};
   options.layoutFile = layoutFile();
@@ -101,6 +105,8 @@ void ToolFixture::SetUp() {
 
 void ToolFixture::TearDown() {
   if (startResult == 0) EndTool();
+  SetLinkTimeoutScale(1.0);  // a test that shortened the timeouts leaves the next one the real ones
+  SetLinkPauseScale(1.0);
   ResetUserInterface();
   if (sensor) sensor->stop();
 }
