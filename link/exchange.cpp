@@ -160,7 +160,44 @@ long long BytesPassedOver() { return g_passedOver; }
 
 uint16_t OrderInFlight() { return g_inFlight ? g_inFlight->order : 0; }
 
+namespace {
+
+// While a reply is awaited the wait sleeps on the port itself, as a plain blocking client does:
+// each piece of the reply wakes the tool for its read alone, and the last piece lets the next
+// request leave at once, with no event handling (drawing, timers) between them. Events are
+// still handled every few milliseconds, first right after a request went out, so the window,
+// Stop and the display-rate drawing keep their pace while the sensor answers.
+constexpr double kEventSlice = 0.010;
+double g_eventsAt = -1.0;  // when events were last handled during a wait
+
+// How long the wait on the port may sleep: until events are due again, the quiet gap that
+// completes a plain reply has passed, or the request in flight times out.
+double portWait(const PendingReply& p, double now) {
+  double until = g_eventsAt + kEventSlice;
+  if (p.rawBytes > 0 && !p.atCount && g_rxLength >= p.rawBytes)
+    until = std::min(until, g_lastByteAt + kQuietGap);
+  until = std::min(until, p.sentAt + ScaledTimeout(p.timeout) + 0.001);
+  return std::max(0.0, until - now);
+}
+
+}  // namespace
+
 void PumpEvents() {
+  if (const PendingReply* p = g_inFlight) {
+    const double now = Timer();
+    if (now - g_eventsAt >= kEventSlice) {
+      g_eventsAt = now;
+      ProcessPendingEvents();
+      serviceLine();
+      return;
+    }
+    if (WaitForComInput(g_port, portWait(*p, now)) >= 0) {
+      serviceLine();
+      return;
+    }
+    // A port that cannot be waited on (closed, gone): the event loop sleeps instead, and the
+    // request still ends with its timeout.
+  }
   ProcessSystemEvents();
   serviceLine();
 }

@@ -51,8 +51,12 @@ int ComWrt(int port, const char* buffer, int count);
 // Reads at most count bytes that are already waiting; returns the count read.
 int ComRd(int port, char* buffer, int count);
 int GetInQLen(int port);
+// Sleeps on the port alone until bytes come (the receive handler has then run) or `seconds`
+// pass, as a plain blocking client would: nothing else is handled meanwhile. 1 when bytes
+// came, 0 when the time ran out, negative when the port cannot be waited on (closed, gone).
+int WaitForComInput(int port, double seconds);
 // eventMask 0 removes the handler. The handler runs only inside event handling of the
-// user-interface thread (the event loop or ProcessSystemEvents).
+// user-interface thread (the event loop, ProcessSystemEvents or WaitForComInput).
 int InstallComCallback(int port, int eventMask, int notifyCount, int eventCharacter,
                        ComCallbackPtr callback, void* callbackData);
 // Bytes handed to the port by ComWrt since it was opened (the benchmark counts cycles by it).

@@ -1,6 +1,6 @@
 // Serial ports on QSerialPort. All ports live on the user-interface thread, so the receive
-// handler is only ever called from event handling (readyRead), never between two statements
-// of the code that waits for it.
+// handler is only ever called from event handling or a wait on the port (readyRead), never
+// between two statements of the code that waits for it.
 #include "platform/serial.h"
 
 #include <QElapsedTimer>
@@ -234,6 +234,17 @@ int ComRd(int port, char* buffer, int count) {
   if (!p || count <= 0) return p ? 0 : -3;
   const qint64 n = p->serial->read(buffer, count);
   return n < 0 ? -4 : static_cast<int>(n);
+}
+
+int WaitForComInput(int port, double seconds) {
+  Port* p = openPort(port);
+  if (!p) return -3;
+  const int ms = seconds <= 0 ? 0 : static_cast<int>(seconds * 1000.0 + 0.5);
+  if (p->serial->waitForReadyRead(ms)) return 1;
+  Port* again = openPort(port);  // an error may have closed it meanwhile
+  if (!again || again->serial->error() != QSerialPort::TimeoutError) return -4;
+  again->serial->clearError();
+  return 0;
 }
 
 int GetInQLen(int port) {

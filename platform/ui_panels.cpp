@@ -88,6 +88,27 @@ class PanelLoader : public QUiLoader {
   }
 };
 
+// Keeps the children of a box without a layout at the box's own size ("fillWithChild"): a
+// label whose text changes often then never makes the window lay itself out again.
+class FillFilter : public QObject {
+ public:
+  explicit FillFilter(QWidget* box) : QObject(box), m_box(box) {
+    box->installEventFilter(this);
+    fill();
+  }
+  bool eventFilter(QObject* obj, QEvent* ev) override {
+    if (obj == m_box && ev->type() == QEvent::Resize) fill();
+    return QObject::eventFilter(obj, ev);
+  }
+
+ private:
+  void fill() {
+    for (QWidget* child : m_box->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+      child->setGeometry(m_box->rect());
+  }
+  QWidget* m_box;
+};
+
 // The main panel's close request goes to its callback instead of closing the window.
 class CloseFilter : public QObject {
  public:
@@ -283,6 +304,8 @@ int LoadPanel(int parentPanel, const char* layoutFile, int resource) {
     c.kind = d.kind;
     p.ctrls[d.id] = c;
   }
+  for (QWidget* box : found->findChildren<QWidget*>())
+    if (box->property("fillWithChild").toBool()) new FillFilter(box);
   // Axis labels come from the layout file's "xLabel" and "yLabel" properties of each graph.
   for (QCustomPlot* plot : found->findChildren<QCustomPlot*>()) {
     plot->xAxis->setLabel(plot->property("xLabel").toString());

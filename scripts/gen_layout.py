@@ -138,10 +138,14 @@ def pairs(name, rows, **kw):
 header = w("QFrame", "DECOHeader", 0, 0, 1010, 62, prop("styleSheet","string","background-color:#0080ff;border:none;"),
            size_prop("minimumSize", 0, 62), size_prop("maximumSize", 16777215, 62),
            children=w("QLabel", "PICTLogo", 300, 10, 140, 22, prop("text","string","")))
-status = w("QLabel", "TXTStatus", 8, 68, 392, 30, prop("text","string","InitVars"),
+# The status line changes its text with every exchange. A label in a layout asks the whole
+# window to lay itself out again at each change (and the scroll area then repaints all of it),
+# so the label sits alone in a box without a layout that the box's own size fills.
+status = w("QWidget", "BOXStatus", 8, 68, 392, 30, prop("fillWithChild","bool","true"),
+       children=w("QLabel", "TXTStatus", 0, 0, 392, 30, prop("text","string","InitVars"),
        prop("frameShape","enum","QFrame::StyledPanel"), prop("frameShadow","enum","QFrame::Sunken"),
        prop("styleSheet","string","background:palette(base);color:palette(text);padding-left:4px;font-weight:bold;"),
-       prop("toolTip","string","Status of the last operation"))
+       prop("toolTip","string","Status of the last operation")))
 target = lgroup("GRPTarget", "Target", hbox("LAYTarget", [
     radio("RBTRam", "RAM", 8, 16, 56, 18, True), radio("RBTEeprom", "EEPROM", 64, 16, 74, 18),
     radio("RBTFile", "File", 142, 16, 56, 18)], margin=4))

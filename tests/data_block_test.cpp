@@ -3,7 +3,6 @@
 // start indexes whose block would not fit the 256-word arrays.
 #include <gtest/gtest.h>
 
-#include <QTimer>
 #include <algorithm>
 #include <cstring>
 #include <string>
@@ -31,15 +30,13 @@ class DataBlock : public ToolFixture {
   // Every status text shown while the reader runs, in order, without repeats.
   std::vector<std::string> readRecordingStatus(int start, int source, int* result) {
     std::vector<std::string> seen;
-    QTimer watch;
-    QObject::connect(&watch, &QTimer::timeout, [&] {
-      const std::string s = StatusLine();
-      if (seen.empty() || seen.back() != s) seen.push_back(s);
-    });
-    watch.start(0);
-    *result = ReadData64(start, source);
-    watch.stop();
-    seen.push_back(StatusLine());
+    {
+      StatusTexts watch([&](const std::string& s) {
+        if (seen.empty() || seen.back() != s) seen.push_back(s);
+      });
+      *result = ReadData64(start, source);
+    }
+    if (seen.empty() || seen.back() != StatusLine()) seen.push_back(StatusLine());
     return seen;
   }
 };

@@ -11,12 +11,14 @@
 #include <QTest>
 #include <QWidget>
 
+#include <map>
 #include <string>
 #include <vector>
 
 #include "app/page_switch.h"
 #include "state/controls.h"
 #include "state/globals.h"
+#include "platform/ui.h"
 #include "tests/support/tool_fixture.h"
 
 namespace {
@@ -158,6 +160,39 @@ TEST_F(Layout, GraphsAndValueGroupsGrowWithTheWindow) {
       EXPECT_GT(big[i].height(), small[i].height() + 40);
     }
   }
+}
+
+// The status line changes with every exchange: a new text must not make the window lay itself
+// out again (a label in the layout did, at every text, and during a loop the scroll area, its
+// scroll bars and the whole window were then repainted with it); the text fills the room the
+// layout gives the line.
+TEST_F(Layout, ANewStatusTextLeavesTheWindowsLayoutAlone) {
+  resizeTo(QSize(1580, 980));  // room to spare in the status line's row
+  struct Counter : QObject {
+    std::map<QObject*, int> layouts, paints;
+    bool eventFilter(QObject* o, QEvent* e) override {
+      if (e->type() == QEvent::LayoutRequest) ++layouts[o];
+      if (e->type() == QEvent::Paint) ++paints[o];
+      return false;
+    }
+  } counter;
+  QWidget* status = CtrlWidget(pHandle, PANEL_TXTStatus);
+  QWidget* content = scroll()->widget();
+  QApplication::processEvents();
+  qApp->installEventFilter(&counter);
+  for (const char* text : {"Waiting for Data[64] Block 0 ...", "Data[64] block received!",
+                           "A much longer text than any the status line has shown before it"}) {
+    SetCtrlVal(pHandle, PANEL_TXTStatus, text);
+    QApplication::processEvents();
+    QApplication::processEvents();
+  }
+  qApp->removeEventFilter(&counter);
+  EXPECT_EQ(counter.layouts[content], 0);
+  EXPECT_EQ(counter.layouts[content->parentWidget()], 0);  // the scroll area's viewport
+  EXPECT_EQ(counter.paints[status], 3);
+  EXPECT_EQ(counter.paints[scroll()], 0);
+  EXPECT_EQ(status->geometry(), status->parentWidget()->rect());
+  EXPECT_GE(status->width(), 260);
 }
 
 // Tab goes through the controls in reading order, through the page where the page sits.

@@ -113,6 +113,19 @@ class VideoView : public ToolFixture {
                    50);
     SimulateCtrlEvent(pHandle, PANEL_BTNVideo, EVENT_COMMIT);
   }
+  // Runs the video loop and presses Stop as the status line first shows `text`.
+  void runVideoUntil(const std::string& text) {
+    bool stopped = false;
+    {
+      StatusTexts stop([&](const std::string& shown) {
+        if (stopped || shown != text) return;
+        stopped = true;
+        Click(pHandle, PANEL_BTNStop);
+      });
+      runVideo();
+    }
+    EXPECT_TRUE(stopped) << "never shown: " << text;
+  }
   void expectIdleWithButtonsUsable() {
     EXPECT_EQ(stop_flag, 1);
     for (int b : {PANEL_BTNRun, PANEL_BTNGet, PANEL_BTNVideo}) EXPECT_EQ(dimmed(b), 0) << b;
@@ -161,10 +174,16 @@ TEST_F(VideoView, EachCycleIsOneRawRequestAndFourBlocksThenBothCurvesAreDrawn) {
 
 TEST_F(VideoView, StopDuringABlockReadStillReadsAndDrawsTheWholeCycle) {
   std::fill(std::begin(adcbuf), std::end(adcbuf), kUntouched);
-  OnceWhen stop([] { return StatusLine() == "Waiting for Data[64] Block 1 ..."; },
-                [] { Click(pHandle, PANEL_BTNStop); });
-  runVideo();
-  ASSERT_TRUE(stop.done());
+  bool stopped = false;
+  {
+    StatusTexts stop([&](const std::string& text) {
+      if (stopped || text != "Waiting for Data[64] Block 1 ...") return;
+      stopped = true;
+      Click(pHandle, PANEL_BTNStop);
+    });
+    runVideo();
+  }
+  ASSERT_TRUE(stopped);
   EXPECT_EQ(wire(sensor->receivedFrames()), cycles(1));
   EXPECT_EQ(std::count(std::begin(adcbuf), std::end(adcbuf), kUntouched), 0);
   EXPECT_EQ(curve(0), asCurve(adcbuf));
@@ -184,8 +203,7 @@ TEST_F(VideoView, AFailedSecondBlockSkipsTheRestOfTheSeriesKeepsTheirPointsAndTh
   int plotsAfterFirstCycle = -1;
   int firstBlocks = 0;
   bool armed = false;
-  WatchCtrlTexts([&](int panel, int control, const std::string& text) {
-    if (panel != pHandle || control != PANEL_TXTStatus) return;
+  StatusTexts watch([&](const std::string& text) {
     texts.push_back(text);
     if (!armed && text == "Data[64] block received!") {
       armed = true;
@@ -198,7 +216,6 @@ TEST_F(VideoView, AFailedSecondBlockSkipsTheRestOfTheSeriesKeepsTheirPointsAndTh
     }
   });
   runVideo();
-  WatchCtrlTexts(nullptr);
 
   std::vector<std::string> expected = {"8", "9/0", "9/64"};
   for (const auto& w : cycles(1)) expected.push_back(w);
@@ -264,18 +281,14 @@ TEST_F(VideoView, TheThresholdSourceSwitchChoosesTheCurveEachCycleAndTheSlideOve
   for (const auto& c : cases) {
     SCOPED_TRACE(c.source);
     SetCtrlVal(pPara2, PARA2_BINSWThresholdSource, c.source);
-    OnceWhen stop([] { return StatusLine() == "Waiting for Data[64] Block 0 ..."; },
-                  [] { Click(pHandle, PANEL_BTNStop); });
-    runVideo();
+    runVideoUntil("Waiting for Data[64] Block 0 ...");
     EXPECT_EQ(curve(1), c.drawn == thdArray ? shownLine() : asCurve(c.drawn));
   }
   // Switch on: the slide still draws its own flat line, once.
   SetCtrlVal(pPara2, PARA2_SLIDEVideoThreshold, static_cast<unsigned short>(40));
   SimulateCtrlEvent(pPara2, PARA2_SLIDEVideoThreshold, EVENT_VAL_CHANGED);
   EXPECT_EQ(curve(1), std::vector<double>(256, YAXISMAX * 40 / 100));
-  OnceWhen stop([] { return StatusLine() == "Waiting for Data[64] Block 0 ..."; },
-                [] { Click(pHandle, PANEL_BTNStop); });
-  runVideo();
+  runVideoUntil("Waiting for Data[64] Block 0 ...");
   EXPECT_EQ(curve(1), asCurve(thdArrayEE));
 }
 
@@ -297,22 +310,17 @@ TEST_P(VideoProcedure, DrawsTheProcedureAndEndsTheWatchWhenItIsOver) {
   // At the first block of each cycle: the power shown (drawn by the cycle before) and the
   // power just decoded for this cycle.
   std::vector<int> powerShown, powerDecoded;
-  QTimer record;
-  std::string lastText;
-  QObject::connect(&record, &QTimer::timeout, [&] {
-    const std::string text = StatusLine();
-    if (text == lastText) return;
-    lastText = text;
-    if (text != "Waiting for Data[64] Block 0 ...") return;
-    int shown = -1;
-    GetCtrlVal(pPara2, PARA2_NUMLaserPower, &shown);
-    powerShown.push_back(shown);
-    powerDecoded.push_back(dynpow);
-  });
-  record.start(0);
-  OnceWhen stop([&] { return rawRequests() >= 3; }, [] { Click(pHandle, PANEL_BTNStop); });
-  runVideo();
-  record.stop();
+  {
+    StatusTexts record([&](const std::string& text) {
+      if (text != "Waiting for Data[64] Block 0 ...") return;
+      int shown = -1;
+      GetCtrlVal(pPara2, PARA2_NUMLaserPower, &shown);
+      powerShown.push_back(shown);
+      powerDecoded.push_back(dynpow);
+    });
+    OnceWhen stop([&] { return rawRequests() >= 3; }, [] { Click(pHandle, PANEL_BTNStop); });
+    runVideo();
+  }
 
   EXPECT_EQ(wire(sensor->receivedFrames()), cycles(c.endsByItself ? 1 : 3));
   EXPECT_EQ(act_flag, c.actAfter);
@@ -382,14 +390,14 @@ TEST_F(VideoView, VideoStartedInsideTheRunLoopEndsBothWithOneStop) {
 TEST_F(VideoView, APortThatVanishesMidSeriesEndsTheLoopWithATimeoutText) {
   SetLinkTimeoutScale(0.2);  // nothing answers after the unplug: only the timeout is waited for
   bool unplugged = false;
-  WatchCtrlTexts([&](int panel, int control, const std::string& text) {
-    if (unplugged || panel != pHandle || control != PANEL_TXTStatus) return;
-    if (text != "Data[64] block received!") return;  // the first block, before the second
-    unplugged = true;
-    sensor->stop();
-  });
-  runVideo();
-  WatchCtrlTexts(nullptr);
+  {
+    StatusTexts unplug([&](const std::string& text) {
+      if (unplugged || text != "Data[64] block received!") return;  // the first block, before the second
+      unplugged = true;
+      sensor->stop();
+    });
+    runVideo();
+  }
   ASSERT_TRUE(unplugged);
   EXPECT_EQ(StatusLine(), "Timeout RS232-Line!");
   expectIdleWithButtonsUsable();
@@ -428,13 +436,11 @@ TEST_F(PacedVideoView, ABlockLongerThanAskedKeepsItsWholeLineOffTheCurve) {
     // A refused line is said so in the status line while the loop goes on, never passed off as
     // shown; a clean loop runs its cycles without that text.
     bool toldRefused = false;
-    WatchCtrlTexts([&](int panel, int control, const std::string& text) {
-      toldRefused |= panel == pHandle && control == PANEL_TXTStatus &&
-                     text.find("refused") != std::string::npos;
+    StatusTexts watch([&](const std::string& text) {
+      toldRefused |= text.find("refused") != std::string::npos;
     });
     OnceWhen stop([&] { return rawRequests() >= 3; }, [] { Click(pHandle, PANEL_BTNStop); }, 1);
     runVideo();
-    WatchCtrlTexts(nullptr);
     ASSERT_TRUE(stop.done()) << "the loop goes on after a refused line";
     EXPECT_EQ(toldRefused, c.untouched > 0);
     EXPECT_EQ(std::count(std::begin(adcbuf), std::end(adcbuf), kUntouched), c.untouched);

@@ -84,6 +84,14 @@ std::string StatusLine() {
   return text;
 }
 
+StatusTexts::StatusTexts(std::function<void(const std::string&)> seen) {
+  WatchCtrlTexts([seen](int panel, int control, const std::string& text) {
+    if (panel == pHandle && control == PANEL_TXTStatus) seen(text);
+  });
+}
+
+StatusTexts::~StatusTexts() { WatchCtrlTexts(nullptr); }
+
 void Click(int panel, int control) {
   SimulateCtrlEvent(panel, control, EVENT_LEFT_CLICK);
   SimulateCtrlEvent(panel, control, EVENT_COMMIT);

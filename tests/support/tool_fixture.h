@@ -34,6 +34,15 @@ bool MarkerLogged(sim::VirtualSensor& sensor, bool silent, double seconds = 5.0)
 std::vector<sim::ReceivedFrame> FramesSentSoFar(sim::VirtualSensor& sensor);
 // The text of the status line.
 std::string StatusLine();
+// Hands `seen` every text the status line is given, as it is set, while this object lives:
+// texts that stand for a moment only (a wait that ends before events are handled) included.
+class StatusTexts {
+ public:
+  explicit StatusTexts(std::function<void(const std::string&)> seen);
+  ~StatusTexts();
+  StatusTexts(const StatusTexts&) = delete;
+  StatusTexts& operator=(const StatusTexts&) = delete;
+};
 // A user's click on a button: the press, then the commit.
 void Click(int panel, int control);
 // A user's change of a control: the new value, then the event it raises.
