@@ -30,24 +30,10 @@ std::string CtrlText(int panel, int control) {
   return text.data();
 }
 
-class PageCompare : public ToolFixture {
+class PageCompare : public KnownPagesFixture {
  protected:
-  void prepareSensor() override {
-    sensor->setRamPage(0, kRam0);
-    sensor->setRamPage(1, kRam1);
-    sensor->setEepromPage(0, kEe0);
-    sensor->setEepromPage(1, kEe1);
-  }
-  void choose(int radio) { Change(pHandle, radio, 1); }
   std::string heading() const { return CtrlText(ComparePanel(), CompareHeadingCtrl()); }
   std::string list() const { return CtrlText(ComparePanel(), CompareListCtrl()); }
-  // The page requests (order codes 1 to 4) the sensor received since the last clear.
-  std::vector<sim::ReceivedFrame> pageFrames() const {
-    std::vector<sim::ReceivedFrame> out;
-    for (const sim::ReceivedFrame& f : sensor->receivedFrames())
-      if (f.order >= 1 && f.order <= 4) out.push_back(f);
-    return out;
-  }
   // Presses Compare and checks what every outcome shares: the window is up with the
   // status line as its heading (the line holds its first 72 characters), and the
   // parameter block is what it was.

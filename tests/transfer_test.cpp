@@ -21,25 +21,8 @@
 
 namespace {
 
-
-
-class Transfer : public ToolFixture {
+class Transfer : public KnownPagesFixture {
  protected:
-  // The sensor holds known RAM and EEPROM pages before the tool starts.
-  void prepareSensor() override {
-    sensor->setRamPage(0, kRam0);
-    sensor->setRamPage(1, kRam1);
-    sensor->setEepromPage(0, kEe0);
-    sensor->setEepromPage(1, kEe1);
-  }
-  void choose(int radio) { Change(pHandle, radio, 1); }
-  // The page requests among the frames the sensor received (order codes 1 to 4).
-  std::vector<sim::ReceivedFrame> pageFrames() const {
-    std::vector<sim::ReceivedFrame> out;
-    for (const sim::ReceivedFrame& f : sensor->receivedFrames())
-      if (f.order >= 1 && f.order <= 4) out.push_back(f);
-    return out;
-  }
   void expectRequest(const sim::ReceivedFrame& f, uint16_t order, uint16_t sub,
                      const std::vector<uint16_t>& payload) {
     EXPECT_EQ(f.sync, 0x0055);

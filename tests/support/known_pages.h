@@ -3,6 +3,10 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
+
+#include "state/globals.h"
+#include "tests/support/tool_fixture.h"
 
 namespace {
 
@@ -12,5 +16,26 @@ const uint16_t kRam1[15] = {101, 102, 103, 104, 105, 106, 107, 108, 109, 110, 11
 const uint16_t kEe0[15] = {300, 70, 1, 1, 5, 1000, 512, 64, 1000, 2, 7, 0, 1, 3, 0};
 const uint16_t kEe1[15] = {201, 202, 203, 204, 205, 206, 207, 208, 209, 210, 211,
                            2048, 0, 30100, 0};  // slope 2, offset 100
+
+// The tool against a sensor that holds the known pages in RAM and EEPROM before it starts.
+class KnownPagesFixture : public ToolFixture {
+ protected:
+  void prepareSensor() override {
+    sensor->setRamPage(0, kRam0);
+    sensor->setRamPage(1, kRam1);
+    sensor->setEepromPage(0, kEe0);
+    sensor->setEepromPage(1, kEe1);
+  }
+  // A target radio button, as the user picks it.
+  void choose(int radio) { Change(pHandle, radio, 1); }
+  // The page requests (order codes 1 to 4) among the frames the sensor received since the
+  // last clear.
+  std::vector<sim::ReceivedFrame> pageFrames() const {
+    std::vector<sim::ReceivedFrame> out;
+    for (const sim::ReceivedFrame& f : sensor->receivedFrames())
+      if (f.order >= 1 && f.order <= 4) out.push_back(f);
+    return out;
+  }
+};
 
 }  // namespace
