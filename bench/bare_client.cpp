@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -76,6 +77,7 @@ CycleRate measure(const std::string& path, double warmup, double seconds, Cycle 
     if (!cycle(line)) return r;
   const Clock::time_point start = Clock::now();
   const double cpu0 = processCpuSeconds();
+  const long wake0 = WakeUpsSoFar();
   r.from = MonotonicSeconds();
   while (since(start) < seconds) {
     if (!cycle(line)) break;
@@ -84,10 +86,17 @@ CycleRate measure(const std::string& path, double warmup, double seconds, Cycle 
   r.seconds = since(start);
   r.to = MonotonicSeconds();
   r.cpu = processCpuSeconds() - cpu0;
+  r.wakeUps = WakeUpsSoFar() - wake0;
   return r;
 }
 
 }  // namespace
+
+long WakeUpsSoFar() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return u.ru_nvcsw;
+}
 
 CycleRate BareRunLoop(const std::string& ptyPath, double warmupSeconds, double seconds) {
   return measure(ptyPath, warmupSeconds, seconds,

@@ -8,12 +8,16 @@ struct CycleRate {
   long cycles = 0;
   double seconds = 0;
   double cpu = 0;  // the client's processor time in those seconds
+  long wakeUps = 0;  // times the process went to sleep and was woken again in those seconds
   double from = 0, to = 0;  // the measuring window, monotonic seconds
   double perSecond() const { return seconds > 0 ? cycles / seconds : 0; }
   double cpuShare() const { return seconds > 0 ? cpu / seconds : 0; }
 };
 
 // The run loop's exchange: one raw-values request (order 8), its 36-byte reply, again.
+// Voluntary context switches of the process so far: each one is a sleep and a wake-up.
+long WakeUpsSoFar();
+
 CycleRate BareRunLoop(const std::string& ptyPath, double warmupSeconds, double seconds);
 // The video loop's exchanges: one raw request, then four block requests (order 9) whose
 // replies are 128 bytes each.

@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QThread>
 #include <QTimer>
+#include <QWidget>
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -61,6 +62,7 @@ struct ToolRun {
   double cycles = 0;
   double seconds = 0;
   double cpu = 0;
+  long wakeUps = 0;
   double from = 0, to = 0;  // the measuring window, monotonic seconds
   std::vector<double> cpuEachSecond;  // share of a core in each whole second of the window
   double perSecond() const { return seconds > 0 ? cycles / seconds : 0; }
@@ -74,6 +76,7 @@ ToolRun runToolLoop(int button, int cycleBytes, double warmup, double seconds) {
   ToolRun r;
   long long bytes0 = 0;
   double t0 = 0, cpu0 = 0;
+  long wake0 = 0;
   QTimer perSecond;
   double lastCpu = 0, lastT = 0;
   QObject::connect(&perSecond, &QTimer::timeout, [&] {
@@ -86,6 +89,7 @@ ToolRun runToolLoop(int button, int cycleBytes, double warmup, double seconds) {
     bytes0 = ComBytesWritten(com);
     r.from = MonotonicSeconds();
     cpu0 = lastCpu = cpuSeconds();
+    wake0 = WakeUpsSoFar();
     t0 = lastT = Timer();
     perSecond.start(1000);
   });
@@ -93,6 +97,7 @@ ToolRun runToolLoop(int button, int cycleBytes, double warmup, double seconds) {
     r.seconds = Timer() - t0;
     r.to = MonotonicSeconds();
     r.cpu = cpuSeconds() - cpu0;
+    r.wakeUps = WakeUpsSoFar() - wake0;
     r.cycles = static_cast<double>(ComBytesWritten(com) - bytes0) / cycleBytes;
     perSecond.stop();
     SimulateCtrlEvent(pHandle, PANEL_BTNStop, EVENT_LEFT_CLICK);
@@ -182,9 +187,12 @@ void report(benchmark::State& state, const char* key, const char* what, const To
     figure(key, "rate_ratio_pct", 100.0 * ratio);
     figure(key, "bare_cpu_pct", 100.0 * bare->cpuShare());
     figure(key, "cpu_ratio", bare->cpuShare() > 0 ? tool.cpuShare() / bare->cpuShare() : 0);
+    figure(key, "bare_wakeups_per_cycle", bare->cycles > 0 ? double(bare->wakeUps) / bare->cycles : 0);
   }
   figure(key, "tool_cycles_per_s", tool.perSecond());
   figure(key, "tool_cpu_pct", 100.0 * tool.cpuShare());
+  figure(key, "tool_wakeups_per_cycle", tool.cycles > 0 ? tool.wakeUps / tool.cycles : 0);
+  figure(key, "tool_cpu_us_per_cycle", 1e6 * tool.cpuPerCycle());
   std::printf("  tool processor time: %.2f %% of one core, %.1f us per cycle\n", 100.0 * tool.cpuShare(),
               1e6 * tool.cpuPerCycle());
   std::printf("  each second:");
@@ -194,11 +202,13 @@ void report(benchmark::State& state, const char* key, const char* what, const To
   std::fflush(stdout);
 }
 
-template <bool kVideo>
+// kMinimized: the tool's window is minimized while the loop runs, so nothing is drawn. What is
+// left is the loop's own cost: the line, the decoding and the books it keeps per reply.
+template <bool kVideo, bool kMinimized = false>
 void BM_PacedLine(benchmark::State& state) {
   SimProcess sim;
   if (!startSim(state, sim, false)) return;
-  const char* key = kVideo ? "video_paced" : "run_paced";
+  const char* key = kMinimized ? (kVideo ? "video_paced_min" : "run_paced_min") : kVideo ? "video_paced" : "run_paced";
   for (auto _ : state) {
     // The bare client first, alone on the line, then the tool on the same sensor.
     const CycleRate bare = kVideo ? BareVideoLoop(sim.ptyPath(), 1.0, window(15))
@@ -207,11 +217,15 @@ void BM_PacedLine(benchmark::State& state) {
     {
       Tool tool(state, sim.ptyPath());
       if (!tool.ok()) return;
+      if (kMinimized) PanelWidget(pHandle)->window()->showMinimized();
       run = kVideo ? runToolLoop(PANEL_BTNVideo, kVideoCycleBytes, 1.0, window(15))
                    : runToolLoop(PANEL_BTNRun, kRunCycleBytes, 0.5, window(10));
     }
     state.SetIterationTime(run.cycles > 0 ? run.seconds / run.cycles : 0);
-    report(state, key, kVideo ? "Video loop, paced line (19200 baud)" : "Run loop, paced line (19200 baud)",
+    report(state, key,
+           kMinimized ? (kVideo ? "Video loop, paced line, window minimized" : "Run loop, paced line, window minimized")
+           : kVideo   ? "Video loop, paced line (19200 baud)"
+                      : "Run loop, paced line (19200 baud)",
            run, &bare);
     sim.stop();
     // The run loop's turnaround is from a raw reply to the next raw request; the video loop's
@@ -319,6 +333,7 @@ BENCHMARK(BM_IdleWait)->Name("IdleWait")->Iterations(1)->UseManualTime()->Unit(b
 BENCHMARK(BM_DrawPerReply)->Name("DrawPerReply")->Iterations(300)->UseManualTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK_TEMPLATE(BM_PacedLine, false)->Name("RunLoop/PacedLine")->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK_TEMPLATE(BM_PacedLine, true)->Name("VideoLoop/PacedLine")->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(BM_PacedLine, false, true)->Name("RunLoop/PacedLineMinimized")->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RunLoopInstant)->Name("RunLoop/InstantSensor")->Iterations(1)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv) {

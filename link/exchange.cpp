@@ -165,9 +165,15 @@ namespace {
 // While a reply is awaited the wait sleeps on the port itself, as a plain blocking client does:
 // each piece of the reply wakes the tool for its read alone, and the last piece lets the next
 // request leave at once, with no event handling (drawing, timers) between them. Events are
-// still handled every few milliseconds, first right after a request went out, so the window,
-// Stop and the display-rate drawing keep their pace while the sensor answers.
-constexpr double kEventSlice = 0.010;
+// handled at least every 40 ms, so the window, Stop and the display-rate drawing keep their
+// pace. They are best handled while the line is sure to stay busy for a while: when a reply
+// has begun to arrive and a good part of it is still to come. Then the drawing neither delays
+// the next request nor keeps the processor from the sensor's side of the line, and it needs no
+// wake-up of its own. On the paced line every cycle's events are handled that way, at the
+// first piece of the reply.
+constexpr double kEventSlice = 0.040;
+// Bytes still to come that make the line busy for long enough (8 ms at 19200 baud).
+constexpr int kBusyBytes = 16;
 double g_eventsAt = -1.0;  // when events were last handled during a wait
 
 // How long the wait on the port may sleep: until events are due again, the quiet gap that
@@ -180,12 +186,22 @@ double portWait(const PendingReply& p, double now) {
   return std::max(0.0, until - now);
 }
 
+// Whether events may be handled now: the slice is over, or half of it is and the reply is
+// under way with a good part still to come.
+bool eventsDue(const PendingReply& p, double now) {
+  const double since = now - g_eventsAt;
+  if (since >= kEventSlice) return true;
+  if (since < kEventSlice / 2 || g_rxLength == 0) return false;
+  const int expected = p.rawBytes > 0 ? p.rawBytes : frame::kFrameBytes;
+  return expected - g_rxLength >= kBusyBytes;
+}
+
 }  // namespace
 
 void PumpEvents() {
   if (const PendingReply* p = g_inFlight) {
     const double now = Timer();
-    if (now - g_eventsAt >= kEventSlice) {
+    if (eventsDue(*p, now)) {
       g_eventsAt = now;
       ProcessPendingEvents();
       serviceLine();

@@ -74,15 +74,16 @@ namespace {
 // time on a machine with many consoles, and the port watch asks once a second. While the device
 // folders are unchanged the last list is still true: a device node that comes or goes changes
 // /dev, and the by-id link that udev makes once it knows an adapter's serial number changes
-// /dev/serial/by-id. The list is taken afresh at least every few seconds all the same, in case
-// a folder's time stamp did not move.
+// /dev/serial/by-id. The list is taken afresh at least once a minute all the same, in case a
+// folder's time stamp did not move. A scan costs 30-40 ms of processor time: every few seconds
+// it alone would cost a running loop more than the whole exchange on the line does.
 struct Listing {
   std::vector<ComPortInfo> ports;
   std::string stamp;  // of the device folders when the list was taken
   QElapsedTimer age;
 };
 Listing g_listing;
-constexpr qint64 kListingMaxAgeMs = 5000;
+constexpr qint64 kListingMaxAgeMs = 60000;
 
 std::string deviceFolderStamp() {
   std::string stamp;

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <map>
 
 #include "platform/live_plot.h"
@@ -17,6 +18,21 @@ using namespace ui_internal;
 namespace {
 
 QColor rgbColor(int rgb) { return QColor(QRgb(rgb & 0xFFFFFF)); }
+
+// A filled dot of `size` pixels as a small picture, which the plot copies to each point. Drawn
+// as an ellipse for every point, a strip chart full of dots took several times as long to
+// redraw as one without.
+QCPScatterStyle dotStyle(const QColor& colour, double size, qreal pixelRatio) {
+  const int side = static_cast<int>(std::ceil(size)) + 3;
+  QPixmap dot(QSize(side, side) * pixelRatio);
+  dot.setDevicePixelRatio(pixelRatio);
+  dot.fill(Qt::transparent);
+  QPainter painter(&dot);
+  painter.setPen(QPen(colour));
+  painter.setBrush(colour);
+  painter.drawEllipse(QPointF(side / 2.0, side / 2.0), size / 2.0, size / 2.0);
+  return QCPScatterStyle(dot);
+}
 
 struct GraphState {
   std::vector<QCPGraph*> graphs;  // pool; the first `graphsUsed` are shown
@@ -319,7 +335,7 @@ int SetTraceBand(int p, int id, int trace, int lowTrace, int highTrace, const ch
     const bool dark = plot->palette().color(QPalette::Base).lightness() < 128;
     const QColor colour = dark ? QColor(0xFF, 0x66, 0xFF) : QColor(0xC0, 0x00, 0xC0);
     s.outOfBand->setPen(QPen(colour));
-    s.outOfBand->setScatterStyle(QCPScatterStyle(QCPScatterStyle::ssDisc, colour, colour, 5));
+    s.outOfBand->setScatterStyle(dotStyle(colour, 5, plot->devicePixelRatioF()));
   }
   s.bandTrace = trace;
   s.bandLow = lowTrace;

@@ -1,9 +1,11 @@
 #include "platform/view_pacer.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QElapsedTimer>
+#include <QEvent>
 #include <QPointer>
 #include <QTimer>
+#include <QWidget>
 
 namespace {
 
@@ -13,6 +15,7 @@ struct View {
   ViewDraw draw = nullptr;
   QPointer<QTimer> timer;  // goes with the application object
   qint64 drawnAt = -kTickMs;
+  bool unseen = false;  // asked while no window was on the screen
 };
 
 // A handful of views: a fixed table, nothing allocated per reply.
@@ -30,7 +33,36 @@ qint64 nowMs() {
 
 void runDraw(View& v) {
   v.drawnAt = nowMs();
+  v.unseen = false;
   v.draw();
+}
+
+// Whether any of the tool's windows is on the screen. Drawing into a minimized window costs
+// as much as drawing into a shown one, and nobody sees it.
+bool windowShown() {
+  const QWidgetList windows = QApplication::topLevelWidgets();
+  for (const QWidget* w : windows)
+    if (w->isVisible() && !w->isMinimized()) return true;
+  return windows.isEmpty();  // no widgets at all: nothing to wait for
+}
+
+void ask(View& v);
+
+// Draws the views that were asked for while no window was on the screen, once one is shown
+// again (restored from the task bar, or shown for the first time).
+class ShownAgain : public QObject {
+ public:
+  using QObject::QObject;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* e) override;
+};
+QPointer<ShownAgain> g_shownAgain;
+
+void watchForShownAgain() {
+  if (g_shownAgain || !QCoreApplication::instance()) return;
+  g_shownAgain = new ShownAgain(QCoreApplication::instance());
+  QCoreApplication::instance()->installEventFilter(g_shownAgain);
 }
 
 View* viewOf(ViewDraw draw, bool create) {
@@ -44,6 +76,41 @@ View* viewOf(ViewDraw draw, bool create) {
   return free;
 }
 
+void ask(View& v) {
+  if (!v.timer) {
+    if (!QCoreApplication::instance()) {
+      runDraw(v);
+      return;
+    }
+    v.timer = new QTimer(QCoreApplication::instance());
+    v.timer->setSingleShot(true);
+    View* view = &v;
+    QObject::connect(v.timer.data(), &QTimer::timeout, [view] { runDraw(*view); });
+  }
+  if (v.timer->isActive() || v.unseen) return;
+  if (!windowShown()) {
+    v.unseen = true;
+    watchForShownAgain();
+    return;
+  }
+  const qint64 wait = v.drawnAt + kTickMs - nowMs();
+  v.timer->start(static_cast<int>(wait > 0 ? wait : 0));
+}
+
+bool ShownAgain::eventFilter(QObject* watched, QEvent* e) {
+  if ((e->type() == QEvent::WindowStateChange || e->type() == QEvent::Show) && watched->isWidgetType() &&
+      static_cast<QWidget*>(watched)->isWindow()) {
+    // The state has changed when this comes; the draw waits for the event loop.
+    for (View& v : g_views)
+      if (v.draw && v.unseen) {
+        v.unseen = false;
+        ask(v);
+        if (v.unseen) return false;  // still no window on the screen
+      }
+  }
+  return false;
+}
+
 }  // namespace
 
 void DrawAtDisplayRate(ViewDraw draw) {
@@ -53,30 +120,19 @@ void DrawAtDisplayRate(ViewDraw draw) {
     draw();
     return;
   }
-  if (!v->timer) {
-    if (!QCoreApplication::instance()) {
-      runDraw(*v);
-      return;
-    }
-    v->timer = new QTimer(QCoreApplication::instance());
-    v->timer->setSingleShot(true);
-    QObject::connect(v->timer.data(), &QTimer::timeout, [v] { runDraw(*v); });
-  }
-  if (v->timer->isActive()) return;
-  const qint64 wait = v->drawnAt + kTickMs - nowMs();
-  v->timer->start(static_cast<int>(wait > 0 ? wait : 0));
+  ask(*v);
 }
 
 void DrawNowIfPending(ViewDraw draw) {
   View* v = viewOf(draw, false);
-  if (!v || !v->timer || !v->timer->isActive()) return;
+  if (!v || !v->timer || !(v->timer->isActive() || v->unseen)) return;
   v->timer->stop();
   runDraw(*v);
 }
 
 bool ViewDrawPending(ViewDraw draw) {
   const View* v = viewOf(draw, false);
-  return v && v->timer && v->timer->isActive();
+  return v && v->timer && (v->timer->isActive() || v->unseen);
 }
 
 void DrawAllPendingNow() {

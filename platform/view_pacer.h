@@ -2,6 +2,9 @@
 // a screen shows at most a few dozen pictures a second: a view asks to be drawn after each
 // reply, and its draw function runs at most kViewDrawHz times a second, from the event loop,
 // with whatever data are newest then. Asks made before the draw runs are merged into it.
+// While none of the tool's windows is on the screen (all minimized or hidden) nothing is drawn:
+// the asks wait, and the views are drawn from the newest data as soon as a window is shown
+// again.
 #pragma once
 
 constexpr int kViewDrawHz = 30;
@@ -14,5 +17,5 @@ void DrawAtDisplayRate(ViewDraw draw);
 void DrawNowIfPending(ViewDraw draw);
 // The same for every view that waits.
 void DrawAllPendingNow();
-// True while `draw` waits for its tick.
+// True while `draw` waits for its tick, or for a window to be shown.
 bool ViewDrawPending(ViewDraw draw);

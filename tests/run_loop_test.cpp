@@ -2,6 +2,7 @@
 // timeouts, stray replies and a port that goes away while the loop runs.
 #include <gtest/gtest.h>
 
+#include <QWidget>
 #include <string>
 #include <vector>
 
@@ -102,6 +103,50 @@ TEST_F(RunLoop, DrawsEveryReplyUntilStopAndForcesTheRamTarget) {
   EXPECT_EQ(shown, Mvalue);
   EXPECT_EQ(StripHistory()[strip::kHistory - 2], Mvalue);
   EXPECT_GT(Mvalue, 0);
+}
+
+// Nobody sees a minimized window: the loop goes on at the line's pace, the views are not drawn,
+// and the window shows the newest reply as soon as it is restored. On the paced line replies
+// come further apart than the display's tick, so a shown window draws every one of them.
+class PacedRunLoop : public PacedToolFixture {
+ protected:
+  void SetUp() override {
+    PacedToolFixture::SetUp();
+    sensor->clearReceived();
+  }
+};
+
+TEST_F(PacedRunLoop, AMinimizedWindowIsNotDrawnAndShowsTheNewestReplyWhenRestored) {
+  ASSERT_EQ(startResult, 0);
+  QWidget* window = PanelWidget(pHandle)->window();
+  window->showMinimized();
+  const double samplesBefore = StripChartSamples(pHandle, PANEL_STRIPRaw);
+  const int keptBefore = RepliesKept();
+  double samplesMinimized = -1, samplesRestored = -1;
+  bool restored = false;
+  LoopDriver driver([&] {
+    if (!restored) {
+      if (RepliesKept() - keptBefore < 8) return false;
+      samplesMinimized = StripChartSamples(pHandle, PANEL_STRIPRaw);
+      window->showNormal();
+      restored = true;
+      return false;
+    }
+    samplesRestored = StripChartSamples(pHandle, PANEL_STRIPRaw);
+    if (samplesRestored == samplesMinimized) return false;
+    SimulateCtrlEvent(pHandle, PANEL_BTNStop, EVENT_LEFT_CLICK);
+    return true;
+  });
+  Click(pHandle, PANEL_BTNRun);
+  ASSERT_FALSE(driver.safetyStopUsed()) << "the restored window never showed a reply";
+
+  EXPECT_EQ(samplesMinimized, samplesBefore) << "the strip chart was drawn while minimized";
+  EXPECT_GT(samplesRestored, samplesMinimized);
+  // Every request was answered and kept while minimized: the loop kept the line's pace.
+  EXPECT_GE(CountOrders(sensor->receivedFrames(), 8), RepliesKept() - keptBefore);
+  int shown = -1;
+  GetCtrlVal(pHandle, PANEL_NUMMvalue, &shown);
+  EXPECT_EQ(shown, Mvalue) << "the last reply is left on show";
 }
 
 TEST_F(RunLoop, StopWhileAReplyIsPendingEndsWithoutDrawingIt) {

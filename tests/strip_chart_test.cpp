@@ -1,6 +1,8 @@
 // The raw-value strip chart: what the chart is handed at each call, the y range the zoom
 // switch chooses, the legend, the out-of-tolerance dots, pause, and the user's zoom and drag.
 #include <gtest/gtest.h>
+
+#include <QImage>
 #include <qcustomplot.h>
 
 #include <QCoreApplication>
@@ -109,8 +111,12 @@ TEST_F(StripChart, AValueOutsideSetPointPlusMinusToleranceIsDottedInItsOwnColour
   parameter[13] = 0;
   QCPGraph* dots = graphNamed("out of tolerance");
   ASSERT_NE(dots, nullptr);
-  EXPECT_NE(dots->scatterStyle().brush().color(), plot()->graph(3)->pen().color());
-  EXPECT_NE(dots->scatterStyle().brush().color(), plot()->palette().color(QPalette::Base));
+  const QImage dot = dots->scatterStyle().pixmap().toImage();
+  ASSERT_FALSE(dot.isNull());
+  const QColor dotColour = dot.pixelColor(dot.width() / 2, dot.height() / 2);
+  EXPECT_EQ(dotColour.alpha(), 255);
+  EXPECT_NE(dotColour.rgb(), plot()->graph(3)->pen().color().rgb());
+  EXPECT_NE(dotColour.rgb(), plot()->palette().color(QPalette::Base).rgb());
   const struct {
     const char* name;
     int mvalue;
