@@ -10,3 +10,9 @@ int MsToNextFrame() {
   }();
   return kFrameMs - static_cast<int>(clock.elapsed() % kFrameMs);
 }
+
+int MsToFrameAfter(int ms) {
+  int wait = MsToNextFrame();
+  while (wait < ms) wait += kFrameMs;
+  return wait;
+}

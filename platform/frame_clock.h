@@ -7,3 +7,5 @@
 constexpr int kFrameMs = 16;
 // Milliseconds from now to the next frame boundary, 1 to kFrameMs.
 int MsToNextFrame();
+// Milliseconds from now to the first frame boundary at least `ms` from now.
+int MsToFrameAfter(int ms);

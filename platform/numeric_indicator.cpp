@@ -13,6 +13,7 @@
 
 namespace {
 constexpr int kPadding = 4;  // between the text and the right edge
+constexpr int kRepaintMs = 100;  // the least time between two paints of a new value
 const QString kNumberChars = QStringLiteral("0123456789-.");
 }  // namespace
 
@@ -61,7 +62,10 @@ void NumericIndicator::refreshText() {
     shown = QStringLiteral("0");
   if (shown == m_shown) return;
   m_shown = shown;
-  if (!m_repaint.isActive()) m_repaint.start(MsToNextFrame());
+  if (!m_repaint.isActive()) {
+    const qint64 since = m_painted.isValid() ? m_painted.elapsed() : kRepaintMs;
+    m_repaint.start(MsToFrameAfter(static_cast<int>(std::max<qint64>(0, kRepaintMs - since))));
+  }
   if (QAccessible::isActive()) {
     QAccessibleValueChangeEvent changed(this, m_shown.toDouble());
     QAccessible::updateAccessibility(&changed);
@@ -97,6 +101,7 @@ void NumericIndicator::prepareGlyphs() {
 }
 
 void NumericIndicator::paintEvent(QPaintEvent*) {
+  m_painted.start();
   QPainter p(this);
   const QPalette::ColorGroup group = isEnabled() ? QPalette::Active : QPalette::Disabled;
   const QRect box = rect();

@@ -4,8 +4,10 @@
 // with no text layout: a read-only spin box shapes its text on every set and paints a line
 // edit, a frame and the box behind it. A new value is readable at once (the "value" and "text"
 // properties, and through QAccessible as an indicator whose value is the shown number); the
-// repaint follows at the next frame boundary, so many replies in one frame cost one paint.
+// repaint follows at a frame boundary, at most ten times a second: digits that change more
+// often than that cannot be read, and each repaint of each box costs processor time.
 #pragma once
+#include <QElapsedTimer>
 #include <QRawFont>
 #include <QTimer>
 #include <QWidget>
@@ -44,7 +46,8 @@ class NumericIndicator : public QWidget {
   void refreshText();
   void prepareGlyphs();
 
-  QTimer m_repaint;  // single-shot, to the next frame boundary
+  QTimer m_repaint;  // single-shot, to the frame boundary of the next repaint
+  QElapsedTimer m_painted;  // since the last paint
 
   double m_value = 0;
   double m_min = 0;
