@@ -14,10 +14,10 @@ struct CycleRate {
   double cpuShare() const { return seconds > 0 ? cpu / seconds : 0; }
 };
 
-// The run loop's exchange: one raw-values request (order 8), its 36-byte reply, again.
 // Voluntary context switches of the process so far: each one is a sleep and a wake-up.
 long WakeUpsSoFar();
 
+// The run loop's exchange: one raw-values request (order 8), its 36-byte reply, again.
 CycleRate BareRunLoop(const std::string& ptyPath, double warmupSeconds, double seconds);
 // The video loop's exchanges: one raw request, then four block requests (order 9) whose
 // replies are 128 bytes each.

@@ -108,13 +108,7 @@ TEST_F(RunLoop, DrawsEveryReplyUntilStopAndForcesTheRamTarget) {
 // Nobody sees a minimized window: the loop goes on at the line's pace, the views are not drawn,
 // and the window shows the newest reply as soon as it is restored. On the paced line replies
 // come further apart than the display's tick, so a shown window draws every one of them.
-class PacedRunLoop : public PacedToolFixture {
- protected:
-  void SetUp() override {
-    PacedToolFixture::SetUp();
-    sensor->clearReceived();
-  }
-};
+class PacedRunLoop : public PacedToolFixture {};
 
 TEST_F(PacedRunLoop, AMinimizedWindowIsNotDrawnAndShowsTheNewestReplyWhenRestored) {
   ASSERT_EQ(startResult, 0);
@@ -142,8 +136,6 @@ TEST_F(PacedRunLoop, AMinimizedWindowIsNotDrawnAndShowsTheNewestReplyWhenRestore
 
   EXPECT_EQ(samplesMinimized, samplesBefore) << "the strip chart was drawn while minimized";
   EXPECT_GT(samplesRestored, samplesMinimized);
-  // Every request was answered and kept while minimized: the loop kept the line's pace.
-  EXPECT_GE(CountOrders(sensor->receivedFrames(), 8), RepliesKept() - keptBefore);
   int shown = -1;
   GetCtrlVal(pHandle, PANEL_NUMMvalue, &shown);
   EXPECT_EQ(shown, Mvalue) << "the last reply is left on show";

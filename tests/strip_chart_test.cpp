@@ -1,11 +1,10 @@
 // The raw-value strip chart: what the chart is handed at each call, the y range the zoom
 // switch chooses, the legend, the out-of-tolerance dots, pause, and the user's zoom and drag.
 #include <gtest/gtest.h>
-
-#include <QImage>
 #include <qcustomplot.h>
 
 #include <QCoreApplication>
+#include <QImage>
 #include <QMouseEvent>
 #include <QWheelEvent>
 #include <algorithm>
