@@ -70,13 +70,13 @@ void SetComPortSource(ComPortSource source) { g_source = source; }
 
 namespace {
 
-// Listing the machine's ports walks the whole tty device tree: tens of milliseconds of processor
-// time on a machine with many consoles, and the port watch asks once a second. While the device
-// folders are unchanged the last list is still true: a device node that comes or goes changes
-// /dev, and the by-id link that udev makes once it knows an adapter's serial number changes
+// Listing the machine's ports walks the whole tty device tree: 30-40 ms of processor time on a
+// machine with many consoles, more than a running loop's whole exchange on the line takes in
+// several seconds, and the port watch asks once a second. While the device folders are
+// unchanged the last list is still true: a device node that comes or goes changes /dev, and
+// the by-id link that udev makes once it knows an adapter's serial number changes
 // /dev/serial/by-id. The list is taken afresh at least once a minute all the same, in case a
-// folder's time stamp did not move. A scan costs 30-40 ms of processor time: every few seconds
-// it alone would cost a running loop more than the whole exchange on the line does.
+// folder's time stamp did not move.
 struct Listing {
   std::vector<ComPortInfo> ports;
   std::string stamp;  // of the device folders when the list was taken

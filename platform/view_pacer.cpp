@@ -98,16 +98,14 @@ void ask(View& v) {
 }
 
 bool ShownAgain::eventFilter(QObject* watched, QEvent* e) {
+  // The state has changed when this comes; the draws wait for the event loop.
   if ((e->type() == QEvent::WindowStateChange || e->type() == QEvent::Show) && watched->isWidgetType() &&
-      static_cast<QWidget*>(watched)->isWindow()) {
-    // The state has changed when this comes; the draw waits for the event loop.
+      static_cast<QWidget*>(watched)->isWindow() && windowShown())
     for (View& v : g_views)
-      if (v.draw && v.unseen) {
+      if (v.unseen) {
         v.unseen = false;
         ask(v);
-        if (v.unseen) return false;  // still no window on the screen
       }
-  }
   return false;
 }
 

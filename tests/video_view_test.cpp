@@ -113,18 +113,17 @@ class VideoView : public ToolFixture {
                    50);
     SimulateCtrlEvent(pHandle, PANEL_BTNVideo, EVENT_COMMIT);
   }
-  // Runs the video loop and presses Stop as the status line first shows `text`.
-  void runVideoUntil(const std::string& text) {
+  // Runs the video loop and presses Stop as the status line first shows `text`; false when
+  // it never did.
+  [[nodiscard]] bool runVideoUntil(const std::string& text) {
     bool stopped = false;
-    {
-      StatusTexts stop([&](const std::string& shown) {
-        if (stopped || shown != text) return;
-        stopped = true;
-        Click(pHandle, PANEL_BTNStop);
-      });
-      runVideo();
-    }
-    EXPECT_TRUE(stopped) << "never shown: " << text;
+    StatusTexts stop([&](const std::string& shown) {
+      if (stopped || shown != text) return;
+      stopped = true;
+      Click(pHandle, PANEL_BTNStop);
+    });
+    runVideo();
+    return stopped;
   }
   void expectIdleWithButtonsUsable() {
     EXPECT_EQ(stop_flag, 1);
@@ -174,16 +173,7 @@ TEST_F(VideoView, EachCycleIsOneRawRequestAndFourBlocksThenBothCurvesAreDrawn) {
 
 TEST_F(VideoView, StopDuringABlockReadStillReadsAndDrawsTheWholeCycle) {
   std::fill(std::begin(adcbuf), std::end(adcbuf), kUntouched);
-  bool stopped = false;
-  {
-    StatusTexts stop([&](const std::string& text) {
-      if (stopped || text != "Waiting for Data[64] Block 1 ...") return;
-      stopped = true;
-      Click(pHandle, PANEL_BTNStop);
-    });
-    runVideo();
-  }
-  ASSERT_TRUE(stopped);
+  ASSERT_TRUE(runVideoUntil("Waiting for Data[64] Block 1 ..."));
   EXPECT_EQ(wire(sensor->receivedFrames()), cycles(1));
   EXPECT_EQ(std::count(std::begin(adcbuf), std::end(adcbuf), kUntouched), 0);
   EXPECT_EQ(curve(0), asCurve(adcbuf));
@@ -281,14 +271,14 @@ TEST_F(VideoView, TheThresholdSourceSwitchChoosesTheCurveEachCycleAndTheSlideOve
   for (const auto& c : cases) {
     SCOPED_TRACE(c.source);
     SetCtrlVal(pPara2, PARA2_BINSWThresholdSource, c.source);
-    runVideoUntil("Waiting for Data[64] Block 0 ...");
+    EXPECT_TRUE(runVideoUntil("Waiting for Data[64] Block 0 ...")) << "never shown";
     EXPECT_EQ(curve(1), c.drawn == thdArray ? shownLine() : asCurve(c.drawn));
   }
   // Switch on: the slide still draws its own flat line, once.
   SetCtrlVal(pPara2, PARA2_SLIDEVideoThreshold, static_cast<unsigned short>(40));
   SimulateCtrlEvent(pPara2, PARA2_SLIDEVideoThreshold, EVENT_VAL_CHANGED);
   EXPECT_EQ(curve(1), std::vector<double>(256, YAXISMAX * 40 / 100));
-  runVideoUntil("Waiting for Data[64] Block 0 ...");
+  EXPECT_TRUE(runVideoUntil("Waiting for Data[64] Block 0 ...")) << "never shown";
   EXPECT_EQ(curve(1), asCurve(thdArrayEE));
 }
 
