@@ -4,7 +4,8 @@ set -euo pipefail
 packages=(build-essential cmake qt6-base-dev qt6-serialport-dev qt6-tools-dev libqt6opengl6-dev
           libgl-dev libxkbcommon-dev libqcustomplot-dev libgtest-dev libbenchmark-dev ccache
           clang libclang-rt-14-dev mosquitto libmosquitto-dev qtkeychain-qt6-dev openssl
-          xvfb xauth imagemagick)
+          xvfb xauth imagemagick qt6-serialbus-dev libsystemd-dev lintian mbpoll
+          python3-pymodbus man-db pkg-config)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
