@@ -68,14 +68,19 @@ ORVEX_CALLBACK(CC_NEDITTolerance) {
 // at: it only tells that the first page, which holds the set point, can be read back. The
 // panels then show the taught set point, so that the next Send does not put the old one back;
 // edits not yet sent are taken into the block first, so the refresh keeps them.
-ORVEX_CALLBACK(CC_ButtonTeach) {
-  (void)panel, (void)control, (void)callbackData, (void)eventData1, (void)eventData2;
-  if (event != EVENT_COMMIT) return 0;
+int TeachSetPoint() {
   LinkSequence busy;
   Request request{frame::Order::Teach};
   request.timeout = kTeachWait;
   request.waitingText = "New setpoint value teached!";
-  if (Exchange(request) != LinkResult::Ok) return 0;
+  return Exchange(request) == LinkResult::Ok ? 1 : 0;
+}
+
+ORVEX_CALLBACK(CC_ButtonTeach) {
+  (void)panel, (void)control, (void)callbackData, (void)eventData1, (void)eventData2;
+  if (event != EVENT_COMMIT) return 0;
+  LinkSequence busy;
+  if (TeachSetPoint() != 1) return 0;
   GetPanelValues();
   PushGET(RAM, 0);
   if (rx_flag == 1) SetPanelValues();

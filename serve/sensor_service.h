@@ -1,0 +1,72 @@
+// One sensor as a service: the port opened and the sensor identified, both RAM pages read,
+// raw values polled at the line's pace, through the same link, parameter and run-loop
+// operations as the window and the monitor sub-command. Reconnects when the port goes and
+// comes back; serves the values over Modbus TCP and MQTT. Single thread: Modbus requests,
+// signals and timers run nested in the polling loop's event handling, as a window press does.
+#pragma once
+#include <QTimer>
+#include <memory>
+#include <string>
+
+#include "modbus/modbus_server.h"
+#include "serve/service_options.h"
+
+class MqttPublisher;
+namespace sim {
+class VirtualSensor;
+}
+
+class SensorService : public RegisterSource {
+ public:
+  // `given`: the keys the command line set, which a reload of the file leaves alone.
+  SensorService(const ServiceOptions& options, std::vector<std::string> given);
+  ~SensorService() override;
+
+  // Runs until SIGTERM/SIGINT; the exit status (0 after a signal, 1 when it cannot start).
+  int run();
+  void terminate();
+  void reload();
+
+  // RegisterSource.
+  void liveValues(regmap::LiveValues* out) const override;
+  bool connected() const override { return m_connected; }
+  bool loopRunning() const override { return m_polling; }
+  bool runWanted() const override { return m_runWanted; }
+  void pages(uint16_t out[2][regmap::kPageWords]) const override;
+  WriteOutcome writeHolding(int address, const uint16_t* values, int count) override;
+  WriteOutcome writeCoil(int coil, bool on) override;
+
+ private:
+  static void onRawValues(void* self);
+  bool startModbus();
+  void startPublisher();
+  void stopPublisher();
+  bool openSensor();
+  void closeSensor();
+  void applyReload();
+  // Handles events until `seconds` pass or `done()` holds (checked after each event).
+  template <typename Done>
+  void idle(double seconds, Done done);
+  void setStatus(const std::string& status);
+
+  ServiceOptions m_options;
+  std::vector<std::string> m_given;
+  std::string m_device;
+  std::unique_ptr<sim::VirtualSensor> m_sensor;
+  std::unique_ptr<ModbusServer> m_modbus;
+  std::unique_ptr<MqttPublisher> m_publisher;
+  QTimer m_watchdog;
+  QTimer m_wake;
+
+  bool m_connected = false;
+  bool m_polling = false;
+  bool m_runWanted = true;
+  bool m_terminating = false;
+  bool m_reloadPending = false;
+  bool m_portChanged = false;
+  std::string m_lastFailure;  // the reason last logged for not connecting
+
+  uint16_t m_pages[2][regmap::kPageWords] = {};
+  uint32_t m_sequence = 0;
+  double m_newestAt = -1.0;
+};

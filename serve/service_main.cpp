@@ -1,0 +1,65 @@
+// orvex-zevord: one ORVEX sensor as a service (see --help).
+#include <QCoreApplication>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "publish/mqtt_publisher.h"
+#include "serve/sensor_service.h"
+#include "serve/service_log.h"
+#include "serve/service_options.h"
+#include "serve/signal_pipe.h"
+
+namespace {
+SensorService* g_service = nullptr;
+void onTerminate() {
+  if (g_service) g_service->terminate();
+}
+void onReload() {
+  if (g_service) g_service->reload();
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::vector<std::string> args(argv + 1, argv + argc);
+  ParsedCommandLine line = ParseServiceCommandLine(args);
+  if (line.help) {
+    std::fputs(ServiceHelpText().c_str(), stdout);
+    return 0;
+  }
+  if (line.version) {
+    std::printf("orvex-zevord (ORVEX-Zevor Version 3.0)\n");
+    return 0;
+  }
+  if (!line.error.empty()) {
+    std::fprintf(stderr, "orvex-zevord: %s (see orvex-zevord --help)\n", line.error.c_str());
+    return 2;
+  }
+  ServiceOptions options = line.options;
+  std::string error;
+  if (!options.configFile.empty() &&
+      !LoadServiceConfig(options.configFile, line.given, &options, &error)) {
+    LogLine(kLogError, "%s", error.c_str());
+    return 2;
+  }
+  if (!CheckServiceOptions(options, &error)) {
+    LogLine(kLogError, "%s", error.c_str());
+    return 2;
+  }
+
+  QCoreApplication app(argc, argv);
+  MqttLibraryInit();
+  int status = 0;
+  {
+    SensorService service(options, line.given);
+    g_service = &service;
+    if (!WatchServiceSignals(onTerminate, onReload)) {
+      LogLine(kLogError, "cannot watch the termination signals");
+      return 1;
+    }
+    status = service.run();
+    g_service = nullptr;
+  }
+  MqttLibraryCleanup();
+  return status;
+}

@@ -1,0 +1,43 @@
+// The service's settings: the command line and the configuration file (INI, the options'
+// names as keys); what the command line gives overrides the file.
+#pragma once
+#include <string>
+#include <vector>
+
+struct ServiceOptions {
+  std::string port;             // the sensor's device
+  bool simulate = false;        // the built-in virtual sensor instead of a port (demo, tests)
+  std::string scenario = "default";
+  std::string modbusAddress;    // empty: no Modbus server
+  int modbusPort = 0;
+  bool modbusWritable = false;  // holding registers and coils reach the sensor
+  std::string mqttUrl;          // empty: no publishing
+  std::string mqttId;           // empty: from identification
+  std::string mqttUser;
+  std::string mqttCa;
+  double mqttRate = 0.0;
+  std::string traceFile;        // every frame on the line; empty: none
+  std::string configFile;
+  double watchdogSeconds = 0.0; // not an option: from systemd
+};
+
+struct ParsedCommandLine {
+  ServiceOptions options;
+  std::vector<std::string> given;  // the keys the command line set
+  bool help = false;
+  bool version = false;
+  std::string error;               // empty when the line is good
+};
+
+// `args` without the program name.
+ParsedCommandLine ParseServiceCommandLine(const std::vector<std::string>& args);
+// "[ADDRESS:]PORT" (the address 127.0.0.1 when left out); false for anything else.
+bool ParseModbusListen(const std::string& text, std::string* address, int* port);
+// Reads `file` into `options`, leaving the keys in `keep` as they are. False with the reason in
+// `error` (a missing or unreadable file, a bad value, an unknown key); `options` is then
+// unchanged.
+bool LoadServiceConfig(const std::string& file, const std::vector<std::string>& keep,
+                       ServiceOptions* options, std::string* error);
+// Whether the options name a sensor and hold together; the reason otherwise.
+bool CheckServiceOptions(const ServiceOptions& options, std::string* error);
+std::string ServiceHelpText();
