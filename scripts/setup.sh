@@ -5,7 +5,7 @@ packages=(build-essential cmake qt6-base-dev qt6-serialport-dev qt6-tools-dev li
           libgl-dev libxkbcommon-dev libqcustomplot-dev libgtest-dev libbenchmark-dev ccache
           clang libclang-rt-14-dev mosquitto libmosquitto-dev qtkeychain-qt6-dev openssl
           xvfb xauth imagemagick qt6-serialbus-dev libsystemd-dev lintian mbpoll
-          python3-pymodbus man-db pkg-config)
+          python3-pymodbus python3-serial-asyncio man-db pkg-config)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
