@@ -19,11 +19,13 @@ using Clock = std::chrono::steady_clock;
 
 double since(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
 
-double processCpuSeconds() {
+double cpuSeconds(clockid_t clock) {
   timespec t{};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  clock_gettime(clock, &t);
   return t.tv_sec + t.tv_nsec / 1e9;
 }
+
+double processCpuSeconds() { return cpuSeconds(CLOCK_PROCESS_CPUTIME_ID); }
 
 class Line {
  public:
@@ -77,6 +79,7 @@ CycleRate measure(const std::string& path, double warmup, double seconds, Cycle 
     if (!cycle(line)) return r;
   const Clock::time_point start = Clock::now();
   const double cpu0 = processCpuSeconds();
+  const double threadCpu0 = cpuSeconds(CLOCK_THREAD_CPUTIME_ID);
   const long wake0 = WakeUpsSoFar();
   r.from = MonotonicSeconds();
   while (since(start) < seconds) {
@@ -86,6 +89,7 @@ CycleRate measure(const std::string& path, double warmup, double seconds, Cycle 
   r.seconds = since(start);
   r.to = MonotonicSeconds();
   r.cpu = processCpuSeconds() - cpu0;
+  r.threadCpu = cpuSeconds(CLOCK_THREAD_CPUTIME_ID) - threadCpu0;
   r.wakeUps = WakeUpsSoFar() - wake0;
   return r;
 }

@@ -8,6 +8,7 @@ struct CycleRate {
   long cycles = 0;
   double seconds = 0;
   double cpu = 0;  // the client's processor time in those seconds
+  double threadCpu = 0;  // the same for the measuring thread alone (several clients in one process)
   long wakeUps = 0;  // times the process went to sleep and was woken again in those seconds
   double from = 0, to = 0;  // the measuring window, monotonic seconds
   double perSecond() const { return seconds > 0 ? cycles / seconds : 0; }

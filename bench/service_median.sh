@@ -1,0 +1,26 @@
+#!/bin/sh
+# Eight virtual sensors, each polled by its own orvex-zevord with a Modbus client reading it:
+# RUNS runs (default 5) of bench/service_bench.cpp, each figure as the median with the
+# spread.
+# Build first, in Release:
+#   cmake -S . -B build-rel -DCMAKE_BUILD_TYPE=Release && cmake --build build-rel -j2
+# Usage: bench/service_median.sh [build-dir] [runs]   (ORVEX_BENCH_SECONDS: window, default 60)
+set -e
+here=$(cd "$(dirname "$0")/.." && pwd)
+build=${1:-$here/build-rel}
+runs=${2:-5}
+all=""
+i=0
+while [ "$i" -lt "$runs" ]; do
+  out=$("$build/bench/orvex-service-bench")
+  echo "$out" | grep -v '^figure '
+  all="$all$(echo "$out" | sed -n 's/^figure //p')
+"
+  i=$((i + 1))
+done
+echo "medians of $runs runs (min .. max):"
+echo "$all" | sed '/^$/d' | sort -k1,1 -k2,2g | awk '
+  $1 != key { if (key != "") out(); key = $1; n = 0 }
+  { v[++n] = $2 }
+  END { if (key != "") out() }
+  function out() { printf "  %-44s %10.3f   (%.3f .. %.3f, %d runs)\n", key, v[int((n + 1) / 2)], v[1], v[n], n }'
