@@ -12,6 +12,7 @@
 #include "link/trace.h"
 #include "platform/serial.h"
 #include "platform/ui.h"
+#include "platform/widgets/widgets_ui.h"
 #include "sim/virtual_sensor.h"
 
 namespace {
@@ -54,6 +55,7 @@ int main(int argc, char** argv) {
   }
   // Qt takes its own options first (-style Fusion, -platform xcb, -stylesheet FILE, ...);
   // what is left is ours.
+  UseWidgetsUserInterface();
   if (InitCVIRTEEx(argc, argv) == 0) return -1;
   struct EndUi {
     ~EndUi() { EndUserInterface(); }
