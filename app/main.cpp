@@ -12,6 +12,7 @@
 #include "link/trace.h"
 #include "platform/serial.h"
 #include "platform/ui.h"
+#include "platform/widgets/widgets_ui.h"
 #include "sim/virtual_sensor.h"
 
 namespace {
@@ -41,6 +42,12 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     return RunCommandLine(argc, argv);
   }
+  // A word that is no sub-command is a typing error, not a request for the window (which would
+  // end in the toolkit's abort where there is no display).
+  if (argc > 1 && argv[1][0] != '-') {
+    std::fprintf(stderr, "orvex-zevor: unknown command '%s' (see --help)\n", argv[1]);
+    return 2;
+  }
   // --help and --version need no display.
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
@@ -54,6 +61,7 @@ int main(int argc, char** argv) {
   }
   // Qt takes its own options first (-style Fusion, -platform xcb, -stylesheet FILE, ...);
   // what is left is ours.
+  UseWidgetsUserInterface();
   if (InitCVIRTEEx(argc, argv) == 0) return -1;
   struct EndUi {
     ~EndUi() { EndUserInterface(); }

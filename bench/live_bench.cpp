@@ -32,6 +32,7 @@
 #include "platform/timing.h"
 #include "platform/ui.h"
 #include "platform/ui_test_hooks.h"
+#include "platform/widgets/widgets_ui.h"
 
 namespace {
 
@@ -339,6 +340,7 @@ BENCHMARK(BM_RunLoopInstant)->Name("RunLoop/InstantSensor")->Iterations(1)->UseM
 int main(int argc, char** argv) {
   // The figures are taken on the offscreen platform unless told otherwise.
   if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  UseWidgetsUserInterface();
   QApplication app(argc, argv);
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;

@@ -5,10 +5,13 @@
 #include "cli/commands.h"
 #include "cli/exit_status.h"
 #include "cli/options.h"
+#include "platform/headless/headless_ui.h"
 
 bool IsSubCommandLine(int argc, char** argv) { return argc > 1 && cli::IsCommand(argv[1]); }
 
 int RunCommandLine(int argc, char** argv) {
+  // No window: what the logic shows is recorded, nothing is drawn.
+  UseHeadlessUserInterface();
   const std::vector<std::string> args(argv + 1, argv + argc);
   const cli::Options o = cli::Parse(args);
   if (o.help) {

@@ -3,10 +3,8 @@
 #include <QDir>
 #include <QSettings>
 #include <QStandardPaths>
-#include <QWidget>
 #include <memory>
 
-#include "platform/ui_internal.h"
 
 namespace {
 
@@ -37,18 +35,4 @@ std::string DefaultDocumentsFolder() {
   QString dir = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
   if (dir.isEmpty() || !QDir(dir).exists()) dir = QDir::homePath();
   return dir.toStdString();
-}
-
-std::string PanelGeometry(int panel) {
-  ui_internal::Panel* p = ui_internal::panel(panel);
-  if (!p) return std::string();
-  return p->widget->saveGeometry().toBase64().toStdString();
-}
-
-int RestorePanelGeometry(int panel, const std::string& geometry) {
-  ui_internal::Panel* p = ui_internal::panel(panel);
-  if (!p || geometry.empty()) return -1;
-  return p->widget->restoreGeometry(QByteArray::fromBase64(QByteArray::fromStdString(geometry)))
-             ? 0
-             : -1;
 }

@@ -13,6 +13,7 @@ void UseSettingsFile(const std::string& path);
 // home folder when there is none), never the program's folder.
 std::string DefaultDocumentsFolder();
 // A top-level panel's position, size and state as text, and back. Restoring fails (negative)
-// on a text that is not a geometry; the panel then keeps the layout's size.
+// on a text that is not a geometry; the panel then keeps the layout's size. Without a
+// window (no widgets backend) there is no geometry: empty, and restoring fails.
 std::string PanelGeometry(int panel);
 int RestorePanelGeometry(int panel, const std::string& geometry);

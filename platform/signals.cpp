@@ -4,7 +4,7 @@
 #include <QTimer>
 #include <csignal>
 
-#include "platform/ui_test_hooks.h"
+#include "platform/ui_backend.h"
 
 namespace {
 volatile std::sig_atomic_t g_signalled = 0;
@@ -12,7 +12,7 @@ int g_panel = 0;
 void (*g_call)() = nullptr;
 extern "C" void onSignal(int) { g_signalled = 1; }
 
-void closePanel() { SimulatePanelClose(g_panel); }
+void closePanel() { CurrentUiBackend().RaisePanelClose(g_panel); }
 
 void watchSignals() {
   static QTimer* poll = nullptr;

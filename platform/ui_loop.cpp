@@ -1,17 +1,14 @@
-// The event loop, the reply-wait pump and the pop-ups.
-#include <QAbstractEventDispatcher>
-#include <QApplication>
+// The event loop, the reply-wait pump and the pop-ups' scripted answers; the dialogs themselves
+// are the backend's.
+#include <QCoreApplication>
 #include <QDir>
 #include <QEventLoop>
-#include <QFileDialog>
-#include <QFileInfo>
-#include <QMessageBox>
 #include <QPointer>
 #include <QTimer>
 #include <cstring>
 #include <deque>
 
-#include "platform/ui_internal.h"
+#include "platform/ui_backend.h"
 #include "platform/ui_test_hooks.h"
 
 namespace {
@@ -28,9 +25,6 @@ PopupCall g_lastMessage;
 
 // The longest ProcessSystemEvents sleeps when nothing happens.
 constexpr int kHeartbeatMs = 10;
-
-// Without a screen nobody can answer a dialog: refuse instead of waiting for ever.
-bool headless() { return QGuiApplication::platformName() == QLatin1String("offscreen"); }
 
 }  // namespace
 
@@ -93,19 +87,13 @@ int ConfirmPopup(const char* title, const char* message) {
     g_confirmAnswers.pop_front();
     return a;
   }
-  if (headless()) return 0;
-  const auto answer = QMessageBox::question(QApplication::activeWindow(), QString::fromLatin1(title),
-                                            QString::fromLatin1(message),
-                                            QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
-  return answer == QMessageBox::Yes ? 1 : 0;
+  return CurrentUiBackend().AskConfirm(title ? title : "", message ? message : "");
 }
 
 int MessagePopup(const char* title, const char* message) {
   g_lastMessage =
       PopupCall{title ? title : "", message ? message : "", "", -1, ++g_lastMessage.count, ""};
-  if (headless() || !QGuiApplication::instance()) return 0;
-  QMessageBox::critical(QApplication::activeWindow(), QString::fromUtf8(title),
-                        QString::fromUtf8(message));
+  CurrentUiBackend().ShowMessage(title ? title : "", message ? message : "");
   return 0;
 }
 
@@ -118,39 +106,20 @@ int FileSelectPopup(const char* directory, const char* defaultName, const char* 
                                directory ? directory : ""};
   if (!pathOut || pathSize <= 0) return -1;
   pathOut[0] = 0;
-  QString path;
+  std::string path;
   int result = 0;
   if (!g_fileAnswers.empty()) {
     result = g_fileAnswers.front().first;
-    path = QString::fromStdString(g_fileAnswers.front().second);
+    path = g_fileAnswers.front().second;
     g_fileAnswers.pop_front();
-  } else if (headless()) {
-    return 0;
   } else {
-    // "*.dat;*.cfg" becomes one filter entry plus "All files".
-    const QString patterns = QString::fromLatin1(filters).replace(';', ' ');
-    const QString kind = patterns.contains(QLatin1String(".dat")) ? QStringLiteral("ORVEX parameter files")
-                         : patterns.contains(QLatin1String(".csv")) ? QStringLiteral("CSV files")
-                                                                    : QStringLiteral("Images");
-    const QString filter = QStringLiteral("%1 (%2)").arg(kind, patterns) +
-                           (restrictExtension ? QString() : QStringLiteral(";;All files (*)"));
-    const QString start = QDir(QString::fromLocal8Bit(directory)).filePath(QString::fromLatin1(defaultName));
-    if (buttonLabel == VAL_SAVE_BUTTON) {
-      path = QFileDialog::getSaveFileName(QApplication::activeWindow(), QString::fromLatin1(title),
-                                          start, filter, nullptr,
-                                          QFileDialog::DontConfirmOverwrite);
-      if (!path.isEmpty() && restrictExtension && QFileInfo(path).suffix().isEmpty()) {
-        const QString first = patterns.section(' ', 0, 0);  // "*.dat"
-        path += first.mid(1);
-      }
-    } else {
-      path = QFileDialog::getOpenFileName(QApplication::activeWindow(), QString::fromLatin1(title),
-                                          start, filter);
-    }
-    if (path.isEmpty()) return 0;
-    result = QFileInfo::exists(path) ? 1 : 2;
+    result = CurrentUiBackend().AskFileSelect(directory ? directory : "",
+                                              defaultName ? defaultName : "",
+                                              filters ? filters : "", title ? title : "",
+                                              buttonLabel, restrictExtension, &path);
+    if (result <= 0) return result;
   }
-  const QByteArray bytes = QDir::toNativeSeparators(path).toLocal8Bit();
+  const QByteArray bytes = QDir::toNativeSeparators(QString::fromStdString(path)).toLocal8Bit();
   if (bytes.size() >= pathSize) return -1;  // a path that does not fit is refused, not cut
   std::memcpy(pathOut, bytes.constData(), bytes.size());
   pathOut[bytes.size()] = 0;

@@ -1,11 +1,11 @@
 #include "platform/view_pacer.h"
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QEvent>
 #include <QPointer>
 #include <QTimer>
-#include <QWidget>
+
+#include "platform/ui_backend.h"
 
 namespace {
 
@@ -37,33 +37,22 @@ void runDraw(View& v) {
   v.draw();
 }
 
-// Whether any of the tool's windows is on the screen. Drawing into a minimized window costs
-// as much as drawing into a shown one, and nobody sees it.
-bool windowShown() {
-  const QWidgetList windows = QApplication::topLevelWidgets();
-  for (const QWidget* w : windows)
-    if (w->isVisible() && !w->isMinimized()) return true;
-  return windows.isEmpty();  // no widgets at all: nothing to wait for
-}
+// Whether any of the tool's windows is on the screen.
+bool windowShown() { return CurrentUiBackend().WindowShown(); }
 
 void ask(View& v);
 
 // Draws the views that were asked for while no window was on the screen, once one is shown
-// again (restored from the task bar, or shown for the first time).
-class ShownAgain : public QObject {
- public:
-  using QObject::QObject;
-
- protected:
-  bool eventFilter(QObject* watched, QEvent* e) override;
-};
-QPointer<ShownAgain> g_shownAgain;
-
-void watchForShownAgain() {
-  if (g_shownAgain || !QCoreApplication::instance()) return;
-  g_shownAgain = new ShownAgain(QCoreApplication::instance());
-  QCoreApplication::instance()->installEventFilter(g_shownAgain);
+// again.
+void drawUnseen() {
+  for (View& v : g_views)
+    if (v.unseen) {
+      v.unseen = false;
+      ask(v);
+    }
 }
+
+void watchForShownAgain() { CurrentUiBackend().WatchWindowsShown(drawUnseen); }
 
 View* viewOf(ViewDraw draw, bool create) {
   View* free = nullptr;
@@ -95,18 +84,6 @@ void ask(View& v) {
   }
   const qint64 wait = v.drawnAt + kTickMs - nowMs();
   v.timer->start(static_cast<int>(wait > 0 ? wait : 0));
-}
-
-bool ShownAgain::eventFilter(QObject* watched, QEvent* e) {
-  // The state has changed when this comes; the draws wait for the event loop.
-  if ((e->type() == QEvent::WindowStateChange || e->type() == QEvent::Show) && watched->isWidgetType() &&
-      static_cast<QWidget*>(watched)->isWindow() && windowShown())
-    for (View& v : g_views)
-      if (v.unseen) {
-        v.unseen = false;
-        ask(v);
-      }
-  return false;
 }
 
 }  // namespace

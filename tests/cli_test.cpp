@@ -263,6 +263,8 @@ TEST_F(CliTest, ExitStatusesTellTheFailureApart) {
     const char* message;
   } rows[] = {
       {"unknown option", {"info", "--colour"}, kExitUsage, "unknown option"},
+      // Guards the mistyped command that used to start the window and abort without a display.
+      {"mistyped command", {"inf", "--simulate"}, kExitUsage, "unknown command 'inf'"},
       {"seconds with count", {"monitor", "--seconds", "2", "--count", "3"}, kExitUsage,
        "exclude each other"},
       {"memory that does not exist", {"get", "--from", "flash", "--to", "x"}, kExitUsage,

@@ -8,7 +8,7 @@
 
 #include "state/controls.h"
 #include "state/globals.h"
-#include "platform/numeric_indicator.h"
+#include "platform/widgets/numeric_indicator.h"
 #include "platform/ui.h"
 #include "platform/ui_test_hooks.h"
 #include "tests/support/monitor_helpers.h"

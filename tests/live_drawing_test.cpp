@@ -9,7 +9,7 @@
 
 #include "state/controls.h"
 #include "state/globals.h"
-#include "platform/live_plot.h"
+#include "platform/widgets/live_plot.h"
 #include "platform/ui.h"
 #include "platform/ui_test_hooks.h"
 #include "tests/support/tool_fixture.h"

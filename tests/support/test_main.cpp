@@ -9,9 +9,11 @@
 
 #include "platform/serial.h"
 #include "platform/settings.h"
+#include "platform/widgets/widgets_ui.h"
 
 int main(int argc, char** argv) {
   if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  UseWidgetsUserInterface();
   QApplication app(argc, argv);
   // No test reads or writes the user's own settings.
   QTemporaryDir settingsDir;

@@ -9,8 +9,8 @@
 #include <cmath>
 #include <map>
 
-#include "platform/live_plot.h"
-#include "platform/ui_internal.h"
+#include "platform/widgets/live_plot.h"
+#include "platform/widgets/ui_internal.h"
 #include "platform/ui_test_hooks.h"
 
 using namespace ui_internal;
@@ -95,6 +95,8 @@ void queueReplot(QCustomPlot* plot, int redraw) {
 namespace ui_internal {
 void forgetGraph(QCustomPlot* plot) { states().erase(plot); }
 }  // namespace ui_internal
+
+namespace widgets_ui {
 
 int PlotXY(int p, int id, const double* x, const uint16_t* y, int count, int /*style*/,
            int color) {
@@ -394,6 +396,8 @@ int ResetGraphView(int p, int id) {
   return 0;
 }
 
+}  // namespace widgets_ui
+
 int GraphRectangles(int p, int id, PlottedRect* out, int max) {
   QCustomPlot* plot = plotOf(p, id);
   if (!plot) return -1;
@@ -420,6 +424,8 @@ int GraphPlotCount(int p, int id) {
   return s.graphsUsed + s.rectsUsed;
 }
 
+namespace widgets_ui {
+
 int SaveGraphImage(int p, int id, const char* path) {
   QCustomPlot* plot = plotOf(p, id);
   if (!plot || !path) return -1;
@@ -430,3 +436,5 @@ int SaveGraphImage(int p, int id, const char* path) {
                          : plot->savePng(file, 0, 0);
   return saved ? 0 : -1;
 }
+
+}  // namespace widgets_ui

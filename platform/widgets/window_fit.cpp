@@ -9,7 +9,7 @@
 
 #include <vector>
 
-#include "platform/ui_internal.h"
+#include "platform/widgets/ui_internal.h"
 
 namespace ui_internal {
 

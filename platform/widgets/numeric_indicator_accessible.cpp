@@ -1,9 +1,9 @@
-#include "platform/numeric_indicator_accessible.h"
+#include "platform/widgets/numeric_indicator_accessible.h"
 
 #include <QAccessibleWidget>
 #include <cmath>
 
-#include "platform/numeric_indicator.h"
+#include "platform/widgets/numeric_indicator.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "platform/live_plot.h"
+#include "platform/widgets/live_plot.h"
 
 #include "platform/frame_clock.h"
 

@@ -18,9 +18,9 @@
 #include <memory>
 #include <string>
 
-#include "platform/live_plot.h"
-#include "platform/numeric_indicator.h"
-#include "platform/ui_internal.h"
+#include "platform/widgets/live_plot.h"
+#include "platform/widgets/numeric_indicator.h"
+#include "platform/widgets/ui_internal.h"
 #include "platform/ui_test_hooks.h"
 
 using namespace ui_internal;
@@ -195,6 +195,8 @@ void raiseClose(int panelHandle) {
 
 }  // namespace ui_internal
 
+namespace widgets_ui {
+
 void DefineControls(const CtrlDef* defs, int count) { g_defs.assign(defs, defs + count); }
 
 int InitCVIRTEEx(int argc, char** argv) {
@@ -225,6 +227,8 @@ int InstallPanelTimer(int panelHandle, double seconds, void (*call)()) {
   return 0;
 }
 
+}  // namespace widgets_ui
+
 void UseDarkPalette() {
   QApplication::setStyle(QStringLiteral("Fusion"));
   QPalette p;
@@ -247,6 +251,8 @@ void UseDarkPalette() {
     p.setColor(QPalette::Disabled, role, QColor(128, 128, 128));
   QApplication::setPalette(p);
 }
+
+namespace widgets_ui {
 
 const char* LoadPanelError() { return g_loadError.c_str(); }
 
@@ -448,6 +454,8 @@ int InstallPanelCallback(int handle, PanelCallbackPtr callback, void* data) {
   p->callbackData = data;
   return 0;
 }
+
+}  // namespace widgets_ui
 
 QWidget* CtrlWidget(int panelHandle, int control) {
   Ctrl* c = ctrl(panelHandle, control);

@@ -1,4 +1,4 @@
-#include "platform/numeric_indicator.h"
+#include "platform/widgets/numeric_indicator.h"
 
 #include <QAccessible>
 #include <QEvent>
@@ -9,7 +9,7 @@
 #include <cmath>
 
 #include "platform/frame_clock.h"
-#include "platform/numeric_indicator_accessible.h"
+#include "platform/widgets/numeric_indicator_accessible.h"
 
 namespace {
 constexpr int kPadding = 4;  // between the text and the right edge

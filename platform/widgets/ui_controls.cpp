@@ -18,8 +18,8 @@
 #include <QSpinBox>
 #include <cstring>
 
-#include "platform/numeric_indicator.h"
-#include "platform/ui_internal.h"
+#include "platform/widgets/numeric_indicator.h"
+#include "platform/widgets/ui_internal.h"
 #include "platform/ui_test_hooks.h"
 
 using namespace ui_internal;
@@ -177,6 +177,8 @@ void connectEvents(int h, int id, Ctrl& c) {
 
 }  // namespace ui_internal
 
+namespace widgets_ui {
+
 int SetCtrlVal(int p, int id, int value) {
   Ctrl* c = ctrl(p, id);
   return c ? setNumber(c, value) : -1;
@@ -193,19 +195,12 @@ int SetCtrlVal(int p, int id, float value) {
   Ctrl* c = ctrl(p, id);
   return c ? setNumber(c, static_cast<double>(value)) : -1;
 }
-namespace {
-TextWatcher g_textWatcher;
-}  // namespace
-
-void WatchCtrlTexts(TextWatcher watcher) { g_textWatcher = std::move(watcher); }
-
 int SetCtrlVal(int p, int id, const char* text) {
   Ctrl* c = ctrl(p, id);
   if (!c) return -1;
   if (auto* lb = qobject_cast<QLabel*>(c->widget.data())) {
     lb->setText(QString::fromLatin1(text));
     if (lb->property("autoSize").toBool()) lb->adjustSize();  // header lines grow with their text
-    if (g_textWatcher) g_textWatcher(p, id, text);
     return 0;
   }
   return -1;
@@ -457,3 +452,5 @@ int SetCtrlShortcut(int p, int id, const char* keys) {
   b->setToolTip(QStringLiteral("%1 (%2)").arg(plain, sequence.toString(QKeySequence::NativeText)));
   return 0;
 }
+
+}  // namespace widgets_ui
