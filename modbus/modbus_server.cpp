@@ -81,6 +81,18 @@ void ModbusServer::accepted(QTcpSocket* socket) {
   // Runs before the server's own handler of the same signal: the client being answered.
   connect(socket, &QTcpSocket::readyRead, this, [this, socket] { m_answering = socket; });
   socket->installEventFilter(this);
+  // The server connects its own handler once this returns; one connected after it hands the
+  // answer to the network at once. Otherwise it would wait for the next event handling, which
+  // the polling loop keeps for a reply's first bytes (up to 40 ms later).
+  QPointer<QTcpSocket> guarded(socket);
+  QMetaObject::invokeMethod(
+      this,
+      [guarded] {
+        if (guarded) connect(guarded.data(), &QTcpSocket::readyRead, guarded.data(), [guarded] {
+          if (guarded) guarded->flush();
+        });
+      },
+      Qt::QueuedConnection);
 }
 
 bool ModbusServer::eventFilter(QObject* watched, QEvent* event) {

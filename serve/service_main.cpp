@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/headless/headless_ui.h"
 #include "publish/mqtt_publisher.h"
 #include "serve/sensor_service.h"
 #include "serve/service_log.h"
@@ -48,6 +49,8 @@ int main(int argc, char** argv) {
   }
 
   QCoreApplication app(argc, argv);
+  // No window: what the logic shows is recorded, nothing is drawn.
+  UseHeadlessUserInterface();
   MqttLibraryInit();
   int status = 0;
   {

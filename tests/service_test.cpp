@@ -364,7 +364,9 @@ TEST_F(Service, ValuesReachTheBrokerAndSigtermEndsPromptlyWithOffline) {
 
   ::kill(static_cast<pid_t>(service.processId()), SIGTERM);
   EXPECT_TRUE(service.waitForFinished(500)) << "still running 0.5 s after SIGTERM";
-  if (service.state() != QProcess::NotRunning) ASSERT_TRUE(service.waitForFinished(10000));
+  if (service.state() != QProcess::NotRunning) {
+    ASSERT_TRUE(service.waitForFinished(10000));
+  }
   EXPECT_EQ(service.exitStatus(), QProcess::NormalExit);
   EXPECT_EQ(service.exitCode(), 0);
   EXPECT_TRUE(subscriber.waitFor([](const std::vector<ReceivedMessage>& all) {
