@@ -38,7 +38,7 @@ namespace {
 
 constexpr int kSensors = 8;
 constexpr double kWarmup = 1.5;  // seconds of each service left out after its first reply
-constexpr int kReadGapMs = 25;   // between two Modbus reads of the client (all services in turn)
+constexpr double kReadsPerSecond = 5.0;  // Modbus reads of each service, as a PLC's scan might
 
 using Clock = std::chrono::steady_clock;
 double now() { return std::chrono::duration<double>(Clock::now().time_since_epoch()).count(); }
@@ -205,14 +205,18 @@ int main() {
     s.t0 = now();
     s.cpu0 = cpuOf(s.pid);
   }
-  const double end = now() + seconds;
+  // Each service is read kReadsPerSecond times a second whatever its answers take, the eight
+  // spread over each period.
+  const double start = now(), end = start + seconds;
   uint16_t regs[15];
-  while (now() < end) {
-    for (ServiceRun& s : services) {
-      const double t = now();
-      if (s.client.readInput(0, 15, regs)) s.latencyMs.push_back((now() - t) * 1000.0);
-      usleep(kReadGapMs * 1000 / kSensors);
-    }
+  for (long k = 0;; ++k) {
+    const double due = start + k / (kReadsPerSecond * kSensors);
+    if (due >= end) break;
+    const double wait = due - now();
+    if (wait > 0) usleep(static_cast<useconds_t>(wait * 1e6));
+    ServiceRun& s = services[k % kSensors];
+    const double t = now();
+    if (s.client.readInput(0, 15, regs)) s.latencyMs.push_back((now() - t) * 1000.0);
   }
   for (ServiceRun& s : services) {
     s.cpu1 = cpuOf(s.pid);

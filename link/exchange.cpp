@@ -33,6 +33,7 @@ void (*g_idleHook)() = nullptr;
 bool g_aborting = false;
 double g_timeoutScale = 1.0;
 double g_pauseScale = 1.0;  // tests only: shorter pauses between requests
+bool g_waitInEventLoop = false;  // the service: reply waits sleep in the event loop
 
 const char* traceNote(LinkResult result) {
   switch (result) {
@@ -199,6 +200,17 @@ bool eventsDue(const PendingReply& p, double now) {
 }  // namespace
 
 void PumpEvents() {
+  if (g_waitInEventLoop && g_inFlight) {
+    // Bytes on the line come as events like any other (the receive handler runs from them),
+    // so a network request is answered while the reply is still on its way.
+    const PendingReply& p = *g_inFlight;
+    double until = p.sentAt + ScaledTimeout(p.timeout) + 0.001;
+    if (p.rawBytes > 0 && !p.atCount && g_rxLength >= p.rawBytes)
+      until = std::min(until, g_lastByteAt + kQuietGap);
+    WaitForEvents(std::max(0.0, until - Timer()));
+    serviceLine();
+    return;
+  }
   if (const PendingReply* p = g_inFlight) {
     const double now = Timer();
     if (eventsDue(*p, now)) {
@@ -333,6 +345,8 @@ void ResetLink() {
 void SetLinkTimeoutScale(double scale) { g_timeoutScale = scale > 0 ? scale : 1.0; }
 double ScaledTimeout(double seconds) { return seconds * g_timeoutScale; }
 void SetLinkPauseScale(double scale) { g_pauseScale = scale > 0 ? scale : 1.0; }
+
+void SetLinkWaitsInEventLoop(bool on) { g_waitInEventLoop = on; }
 
 void ShowStatus() { SetCtrlVal(pHandle, PANEL_TXTStatus, szStatus); }
 

@@ -113,6 +113,10 @@ void SetLinkTimeoutScale(double scale);
 double ScaledTimeout(double seconds);
 // Scales every Pause (tests only; the tool runs at 1). A new start keeps it.
 void SetLinkPauseScale(double scale);
+// On: a wait for a reply sleeps in the event loop instead of on the port alone, so every event
+// (a network request) is handled as it comes rather than once a reply's first bytes are in.
+// The service, which has no window to keep at display pace, runs so. A new start keeps it.
+void SetLinkWaitsInEventLoop(bool on);
 
 // Builds the 36-byte request in szWriteBuf.
 void FillTxBuf(uint16_t order, uint16_t sub, const uint16_t* payload);

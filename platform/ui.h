@@ -187,6 +187,9 @@ int FileSelectPopup(const char* directory, const char* defaultName, const char* 
 int ProcessSystemEvents();
 // Handles the events already pending and returns at once, without sleeping.
 void ProcessPendingEvents();
+// Sleeps in the event loop until an event comes (bytes on a port, a network request, a timer) or
+// `seconds` pass, and handles what came. No heartbeat: nothing else wakes it.
+void WaitForEvents(double seconds);
 int RunUserInterface();
 // Makes ProcessSystemEvents return after at most `seconds`, also when nothing else happens.
 void WakeUpAfter(double seconds);

@@ -50,6 +50,18 @@ int ProcessSystemEvents() {
 
 void ProcessPendingEvents() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
 
+void WaitForEvents(double seconds) {
+  static QPointer<QTimer> deadline;  // goes with the application object
+  if (!deadline) {
+    deadline = new QTimer(QCoreApplication::instance());
+    deadline->setSingleShot(true);
+    deadline->setTimerType(Qt::PreciseTimer);
+  }
+  deadline->start(seconds <= 0 ? 0 : static_cast<int>(seconds * 1000.0 + 0.999));
+  QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+  deadline->stop();
+}
+
 int RunUserInterface() {
   if (g_quitPending) {
     g_quitPending = false;

@@ -316,6 +316,9 @@ void SensorService::applyReload() {
 
 int SensorService::run() {
   ResetLink();
+  // No window to keep at display pace: every event is handled as it comes, so a Modbus client
+  // gets its answer while the sensor's reply is still on the line.
+  SetLinkWaitsInEventLoop(true);
   if (m_options.simulate) {
     sim::Options simOptions;
     simOptions.scenario = m_options.scenario;

@@ -48,6 +48,9 @@ int main(int argc, char** argv) {
     return 2;
   }
 
+  // Qt's own event dispatcher: leaner per wake-up than GLib's, and a service needs nothing of
+  // GLib's main loop.
+  if (!qEnvironmentVariableIsSet("QT_NO_GLIB")) qputenv("QT_NO_GLIB", "1");
   QCoreApplication app(argc, argv);
   // No window: what the logic shows is recorded, nothing is drawn.
   UseHeadlessUserInterface();
