@@ -15,7 +15,7 @@
 #include "monitor/live_stats.h"
 #include "monitor/strip_chart.h"
 #include "monitor/record_export.h"
-#include "monitor/traffic_view.h"
+#include "app/traffic_view.h"
 #include "monitor/run_loop.h"
 #include "monitor/video_view.h"
 #include "params/page_compare.h"

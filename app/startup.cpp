@@ -18,7 +18,7 @@
 #include "app/broker_publish.h"
 #include "monitor/strip_chart.h"
 #include "monitor/record_export.h"
-#include "monitor/traffic_view.h"
+#include "app/traffic_view.h"
 #include "monitor/video_view.h"
 #include "params/compare_view.h"
 #include "params/panel_binding.h"

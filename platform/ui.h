@@ -1,5 +1,7 @@
 // User-interface operations the tool calls: panels from one layout file, controls by id,
-// graphs, strip charts, pop-ups and the event loop. Implemented on Qt widgets and QCustomPlot.
+// graphs, strip charts, pop-ups and the event loop. The event loop and the pop-ups' scripted
+// answers need only Qt Core; everything else is carried out by the installed backend
+// (ui_backend.h): Qt widgets and QCustomPlot for the window, a recording one without a window.
 // Operations return 0 (or a handle) on success and a negative number on failure.
 #pragma once
 #include <cstdint>

@@ -23,6 +23,8 @@ PopupCall LastMessagePopup();
 using TextWatcher = std::function<void(int panel, int control, const std::string& text)>;
 void WatchCtrlTexts(TextWatcher watcher);
 
+// The rest needs the window: the widgets backend (platform/widgets/) provides it.
+
 // Raises an event on a control exactly as the widget would for a user.
 void SimulateCtrlEvent(int panel, int control, int event);
 // Raises the close request of a panel.

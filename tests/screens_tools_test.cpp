@@ -10,7 +10,7 @@
 #include <string>
 
 #include "monitor/live_stats.h"
-#include "monitor/traffic_view.h"
+#include "app/traffic_view.h"
 #include "params/compare_view.h"
 #include "state/controls.h"
 #include "state/globals.h"

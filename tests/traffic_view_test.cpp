@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "monitor/live_stats.h"
-#include "monitor/traffic_view.h"
+#include "app/traffic_view.h"
 #include "state/controls.h"
 #include "state/globals.h"
 #include "platform/ui.h"

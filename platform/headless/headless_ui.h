@@ -39,6 +39,10 @@ class HeadlessUi : public UiBackend {
   int SetCtrlAttribute(int panel, int control, int attribute, int value) override;
   int GetCtrlAttribute(int panel, int control, int attribute, int* value) override;
   void ShowMessage(const char* title, const char* message) override;
+  // No window is ever on a screen: the live views skip their display-rate draws while a loop
+  // runs (a service polls without that cost) and are drawn once, into the kept values, when the
+  // loop stops.
+  bool WindowShown() override { return false; }
 
   // The newest text set in a control; empty when none was.
   std::string LastText(int panel, int control) const;

@@ -1,4 +1,4 @@
-#include "monitor/traffic_view.h"
+#include "app/traffic_view.h"
 
 #include <algorithm>
 #include <string>
