@@ -1,6 +1,31 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and starts the tool against the built-in virtual sensor.
+# Installs what is missing, builds the program and the virtual sensor only (Release, in
+# build-release/, no tests, no benchmarks) and starts the window on the virtual sensor.
+#   scripts/run.sh [OPTIONS...]     options go to orvex-zevor (after --simulate)
+#   BUILD_TYPE=Debug scripts/run.sh a Debug build in build-debug/ instead
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
-"$here/scripts/build.sh"
-exec "$here/build/orvex-zevor" --simulate "$@"
+"$here/scripts/setup.sh"
+
+type=${BUILD_TYPE:-Release}
+build="$here/build-$(printf '%s' "$type" | tr '[:upper:]' '[:lower:]')"
+mkdir -p "$build"
+log="$build/run-build.log"
+echo "run.sh: building orvex-zevor and the virtual sensor ($type, in ${build#"$here"/}/)..."
+# make's progress goes to the log; it is shown only when the build fails. Configuring is done
+# once: later builds configure again by themselves when a CMakeLists.txt changed.
+if ! {
+  if [ ! -f "$build/CMakeCache.txt" ]; then
+    cmake -S "$here" -B "$build" -DCMAKE_BUILD_TYPE="$type" \
+          -DORVEX_BUILD_TESTS=OFF -DORVEX_BUILD_BENCH=OFF
+  fi
+  cmake --build "$build" -j"$(nproc)" --target orvex-zevor orvex-sensor-sim
+} > "$log" 2>&1; then
+  cat "$log" >&2
+  echo "run.sh: the build failed (output above, also in $log)" >&2
+  exit 1
+fi
+targets=$(grep -c 'Built target' "$log" || true)
+compiled=$(grep -c 'Building CXX object' "$log" || true)
+echo "run.sh: $targets targets up to date (the program, the virtual sensor and their libraries), $compiled files compiled"
+exec "$build/orvex-zevor" --simulate "$@"
