@@ -126,11 +126,11 @@ TEST_F(CliTest, InfoShowsTheIdentityAsTextAndAsJson) {
   ASSERT_EQ(json.status, kExitOk) << json.err;
   const QJsonObject o = QJsonDocument::fromJson(QByteArray::fromStdString(json.out)).object();
   EXPECT_EQ(o["firmware"].toString(), "ORVEX virtual sensor V2.20");
-  EXPECT_EQ(o["ccdType"].toInt(), 1);
-  EXPECT_EQ(o["ccdResolution"].toInt(), 350);
+  EXPECT_EQ(o["ccd_type"].toInt(), 1);
+  EXPECT_EQ(o["ccd_resolution"].toInt(), 350);
   EXPECT_EQ(o["board"].toInt(), 100);
   // An analog board multiplies the end of the pixel window by 8.
-  EXPECT_EQ(o["pixelRange"].toArray(), (QJsonArray{1, 8192}));
+  EXPECT_EQ(o["pixel_range"].toArray(), (QJsonArray{1, 8192}));
 }
 
 TEST_F(CliTest, GetWritesBothPagesOfTheChosenMemory) {
