@@ -14,18 +14,20 @@ log="$build/run-build.log"
 echo "run.sh: building orvex-zevor and the virtual sensor ($type, in ${build#"$here"/}/)..."
 # make's progress goes to the log; it is shown only when the build fails. Configuring is done
 # once: later builds configure again by themselves when a CMakeLists.txt changed.
-if ! {
-  if [ ! -f "$build/CMakeCache.txt" ]; then
-    cmake -S "$here" -B "$build" -DCMAKE_BUILD_TYPE="$type" \
-          -DORVEX_BUILD_TESTS=OFF -DORVEX_BUILD_BENCH=OFF
-  fi
-  cmake --build "$build" -j"$(nproc)" --target orvex-zevor orvex-sensor-sim
-} > "$log" 2>&1; then
+if ! { { [ -f "$build/CMakeCache.txt" ] ||
+           cmake -S "$here" -B "$build" -DCMAKE_BUILD_TYPE="$type" \
+                 -DORVEX_BUILD_TESTS=OFF -DORVEX_BUILD_BENCH=OFF; } &&
+         cmake --build "$build" -j"$(nproc)" --target orvex-zevor orvex-sensor-sim
+       } > "$log" 2>&1; then
   cat "$log" >&2
   echo "run.sh: the build failed (output above, also in $log)" >&2
   exit 1
 fi
 targets=$(grep -c 'Built target' "$log" || true)
 compiled=$(grep -c 'Building CXX object' "$log" || true)
-echo "run.sh: $targets targets up to date (the program, the virtual sensor and their libraries), $compiled files compiled"
+if [ "$compiled" = 0 ]; then
+  echo "run.sh: nothing to compile, $targets targets up to date (the program, the virtual sensor and their libraries)"
+else
+  echo "run.sh: $targets targets built (the program, the virtual sensor and their libraries), $compiled files compiled"
+fi
 exec "$build/orvex-zevor" --simulate "$@"
