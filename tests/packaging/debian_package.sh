@@ -4,6 +4,9 @@
 #   tests/packaging/debian_package.sh BUILD_DIR
 set -euo pipefail
 build=$(cd "$1" && pwd)
+for tool in cpack lintian dpkg-deb man; do
+  command -v "$tool" > /dev/null || { echo "FAIL: $tool is missing (scripts/setup.sh installs it)"; exit 1; }
+done
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
