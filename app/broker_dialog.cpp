@@ -82,6 +82,11 @@ ORVEX_CALLBACK(CC_BTNMqtt) {
   rate->setSpecialValueText(QStringLiteral("every reply"));
   rate->setValue(old.rateHz);
   form->addRow(QStringLiteral("At most"), rate);
+  auto* discovery = new QCheckBox(
+      QStringLiteral("Announce the values for Home Assistant (MQTT discovery)"), &dialog);
+  discovery->setObjectName(QStringLiteral("mqttHaDiscovery"));
+  discovery->setChecked(old.haDiscovery);
+  form->addRow(discovery);
   auto* problem = new QLabel(&dialog);
   problem->setObjectName(QStringLiteral("mqttProblem"));
   problem->setWordWrap(true);
@@ -107,6 +112,7 @@ ORVEX_CALLBACK(CC_BTNMqtt) {
   s.caFile = ca->text().trimmed().toStdString();
   s.sensorId = id->text().trimmed().toStdString();
   s.rateHz = rate->value();
+  s.haDiscovery = discovery->isChecked();
   s.rememberPassword = remember->isChecked();
   StoreBrokerSettings(s);
   const std::string typed = password->text().toStdString();

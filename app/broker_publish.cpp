@@ -21,6 +21,7 @@ constexpr const char* kUserKey = "mqtt/user";
 constexpr const char* kCaKey = "mqtt/caFile";
 constexpr const char* kIdKey = "mqtt/sensorId";
 constexpr const char* kRateKey = "mqtt/rateHz";
+constexpr const char* kDiscoveryKey = "mqtt/homeAssistantDiscovery";
 constexpr const char* kRememberKey = "mqtt/rememberPassword";
 constexpr int kStatusEveryMs = 500;
 
@@ -48,6 +49,7 @@ void startWith(const BrokerSettings& s, const std::string& password) {
   config.caFile = s.caFile;
   config.sensorId = s.sensorId;
   config.rateHz = s.rateHz;
+  config.haDiscovery = s.haDiscovery;
   g_publisher = std::make_unique<MqttPublisher>();
   if (!g_publisher->start(config, CurrentSensorIdentity(), &error)) {
     g_publisher.reset();
@@ -78,7 +80,10 @@ BrokerSettings LoadBrokerSettings() {
   s.user = LoadSetting(kUserKey);
   s.caFile = LoadSetting(kCaKey);
   s.sensorId = LoadSetting(kIdKey);
-  s.rateHz = std::atof(LoadSetting(kRateKey, "0").c_str());
+  // Five messages a second, each with the extremes and the mean of its period, unless the
+  // user asks for every reply (0).
+  s.rateHz = std::atof(LoadSetting(kRateKey, "5").c_str());
+  s.haDiscovery = LoadSetting(kDiscoveryKey) == "1";
   s.rememberPassword = LoadSetting(kRememberKey) == "1";
   return s;
 }
@@ -92,6 +97,7 @@ void StoreBrokerSettings(const BrokerSettings& s) {
   char rate[32];
   std::snprintf(rate, sizeof rate, "%g", s.rateHz);
   StoreSetting(kRateKey, rate);
+  StoreSetting(kDiscoveryKey, s.haDiscovery ? "1" : "0");
   StoreSetting(kRememberKey, s.rememberPassword ? "1" : "0");
 }
 

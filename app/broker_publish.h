@@ -12,7 +12,8 @@ struct BrokerSettings {
   std::string user;
   std::string caFile;
   std::string sensorId;  // empty: from identification
-  double rateHz = 0.0;   // 0: every reply
+  double rateHz = 5.0;   // 0: every reply; else each message sums up its period
+  bool haDiscovery = false;  // Home Assistant's discovery configurations
   bool rememberPassword = false;  // the password lives in the system keychain
 };
 BrokerSettings LoadBrokerSettings();

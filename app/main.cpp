@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "app/port_watch.h"
 #include "app/startup.h"
 #include "cli/command_line.h"
 #include "link/trace.h"
@@ -115,6 +116,7 @@ int main(int argc, char** argv) {
       return -1;
     }
     options.ports.insert(options.ports.begin(), sensor->slavePath());
+    SetVirtualSensorPort(sensor->slavePath());
   } else if (!device.empty()) {
     options.ports.insert(options.ports.begin(), device);
   } else {

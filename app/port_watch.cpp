@@ -25,8 +25,11 @@ struct Watch {
   std::vector<std::string> labels;    // what the selector shows now
 } g_watch;
 
+std::string g_virtualSensor;  // the device of the built-in virtual sensor
+
 std::string labelFor(int number, const std::string& device, const ComPortInfo* info) {
   std::string label = "COM" + std::to_string(number) + "  " + device;
+  if (!g_virtualSensor.empty() && device == g_virtualSensor) return label + "  virtual sensor";
   if (!info) return label;
   std::string about;
   for (const std::string& part : {info->manufacturer, info->serialNumber.empty()
@@ -100,6 +103,8 @@ void RescanPorts() {
   }
   fillSelector(found, g_given);
 }
+
+void SetVirtualSensorPort(const std::string& device) { g_virtualSensor = device; }
 
 void ShowStartPorts() {
   const std::vector<std::string> devices = ComPortList();

@@ -3,6 +3,7 @@
 // the chosen port's device goes away the status line says so and the port is closed; when it
 // comes back the line is set up again by itself.
 #pragma once
+#include <string>
 
 // Scans once, fills the selector and rescans about once a second while the main panel lives.
 void StartPortWatch();
@@ -11,3 +12,6 @@ void StartPortWatch();
 void ShowStartPorts();
 // One rescan now (the timer's work).
 void RescanPorts();
+// The pseudo-terminal of the built-in virtual sensor (--simulate), which the selector names
+// "virtual sensor"; empty: none.
+void SetVirtualSensorPort(const std::string& device);

@@ -28,8 +28,8 @@ std::string InfoText(const SensorInfo& i) {
 std::string InfoJson(const SensorInfo& i) {
   char numbers[320];
   std::snprintf(numbers, sizeof numbers,
-                "\"firmwareVersion\":%u,\"ccdType\":%u,\"ccdResolution\":%u,\"board\":%u,"
-                "\"pixelRange\":[%u,%u],\"virtualPixels\":%u,\"subPixels\":%u",
+                "\"firmware_version\":%u,\"ccd_type\":%u,\"ccd_resolution\":%u,\"board\":%u,"
+                "\"pixel_range\":[%u,%u],\"virtual_pixels\":%u,\"sub_pixels\":%u",
                 i.firmwareVersion, i.ccdType, i.ccdResolution, i.board, i.firstPixel, i.lastPixel,
                 i.virtualPixels, i.subPixels);
   return "{\"port\":" + JsonString(i.port) + ",\"firmware\":" + JsonString(i.firmware) + "," +

@@ -19,6 +19,7 @@ struct SensorInfo {
 };
 
 std::string InfoText(const SensorInfo& info);
+// One JSON object, its names in snake_case as every JSON the tool writes.
 std::string InfoJson(const SensorInfo& info);
 // `text` as a JSON string, quotes included.
 std::string JsonString(const std::string& text);

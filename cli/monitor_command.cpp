@@ -68,6 +68,7 @@ int startPublisher(const Options& o, MqttPublisher* publisher) {
   config.caFile = o.mqttCa;
   config.sensorId = o.mqttId;
   config.rateHz = o.mqttRate;
+  config.haDiscovery = o.haDiscovery;
   MqttLibraryInit();
   if (!publisher->start(config, CurrentSensorIdentity(), &error)) {
     Complain(o.command, "--mqtt: " + error);

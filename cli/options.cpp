@@ -125,6 +125,8 @@ Options Parse(const std::vector<std::string>& args) {
     } else if (o.command == "monitor" && takeValue(args, i, "--mqtt-rate", &value, &o.error)) {
       if (o.error.empty() && !parseNumber(value, &o.mqttRate))
         o.error = "--mqtt-rate takes a number above 0, not '" + value + "'";
+    } else if (o.command == "monitor" && a == "--ha-discovery") {
+      o.haDiscovery = true;
     } else if (!a.empty() && a[0] == '-' && a != "-") {
       // Only the name: a value given with '=' may be a password meant for another command.
       o.error = "unknown option '" + a.substr(0, a.find('=')) + "'";
@@ -142,8 +144,9 @@ Options Parse(const std::vector<std::string>& args) {
     o.error = "unexpected argument '" + positional[0] + "'";
   else if (haveSeconds && haveCount) o.error = "--seconds and --count exclude each other";
   else if (o.mqttUrl.empty() && (!o.mqttUser.empty() || !o.mqttPassword.empty() ||
-                                 !o.mqttCa.empty() || !o.mqttId.empty() || o.mqttRate > 0))
-    o.error = "the --mqtt-... options need --mqtt URL";
+                                 !o.mqttCa.empty() || !o.mqttId.empty() || o.mqttRate > 0 ||
+                                 o.haDiscovery))
+    o.error = "the --mqtt-... options and --ha-discovery need --mqtt URL";
   if (o.error.empty() && (o.command == "send" || o.command == "compare")) o.file = positional[0];
   return o;
 }
@@ -187,7 +190,10 @@ std::string HelpText(const std::string& command) {
            "  --mqtt-ca FILE         mqtts: the broker's CA certificate (default: the system's)\n"
            "  --mqtt-id NAME         the sensor id in the topics (default: from the sensor's\n"
            "                         board, CCD type, resolution and firmware version)\n"
-           "  --mqtt-rate HZ         publish at most HZ values a second (default: every reply)\n";
+           "  --mqtt-rate HZ         publish at most HZ values a second, each with the min, max\n"
+           "                         and mean of its period (default: every reply)\n"
+           "  --ha-discovery         also publish Home Assistant discovery configurations\n"
+           "                         (retained, under homeassistant/sensor/)\n";
   } else {
     text = "Usage: orvex-zevor COMMAND [options]   (no command: the window)\n"
            "Commands: info, get, send, compare, monitor; orvex-zevor COMMAND --help for more.\n\n";

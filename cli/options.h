@@ -30,6 +30,7 @@ struct Options {
   std::string mqttCa;            // --mqtt-ca FILE
   std::string mqttId;            // --mqtt-id NAME; empty: from identification
   double mqttRate = 0.0;         // --mqtt-rate HZ; 0: every reply
+  bool haDiscovery = false;      // --ha-discovery: Home Assistant's discovery configurations
 };
 
 // The sub-commands, in the order the help lists them.

@@ -18,6 +18,36 @@ bool RateThinner::take(double now) {
   return true;
 }
 
+void PeriodStats::add(const rawcsv::RawSample& r) {
+  if (m_replies == 0) {
+    m_measuredMin = m_measuredMax = r.measured;
+    m_micrometresMin = m_micrometresMax = r.micrometres;
+  } else {
+    m_measuredMin = std::min(m_measuredMin, r.measured);
+    m_measuredMax = std::max(m_measuredMax, r.measured);
+    m_micrometresMin = std::min(m_micrometresMin, r.micrometres);
+    m_micrometresMax = std::max(m_micrometresMax, r.micrometres);
+  }
+  ++m_replies;
+  m_measuredSum += r.measured;
+  m_micrometresSum += r.micrometres;
+}
+
+PeriodSummary PeriodStats::take() {
+  PeriodSummary p;
+  p.replies = m_replies;
+  if (m_replies > 0) {
+    p.measuredMin = m_measuredMin;
+    p.measuredMax = m_measuredMax;
+    p.measuredMean = m_measuredSum / static_cast<double>(m_replies);
+    p.micrometresMin = m_micrometresMin;
+    p.micrometresMax = m_micrometresMax;
+    p.micrometresMean = m_micrometresSum / static_cast<double>(m_replies);
+  }
+  *this = PeriodStats();
+  return p;
+}
+
 AlarmEdge AlarmDetector::step(bool inTolerance) {
   const bool wasKnown = m_known;
   const bool wasIn = m_in;

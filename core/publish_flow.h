@@ -6,6 +6,8 @@
 #include <deque>
 #include <string>
 
+#include "core/publish_format.h"
+
 namespace publish {
 
 // Lets replies through at no more than `hz` a second on average (0: every reply). The first
@@ -20,6 +22,21 @@ class RateThinner {
   double m_period;
   double m_next = 0.0;
   bool m_started = false;
+};
+
+// Gathers the measured value over the replies of one publishing period (min, max, mean);
+// take() hands the summary over and starts the next period.
+class PeriodStats {
+ public:
+  void add(const rawcsv::RawSample& raw);
+  PeriodSummary take();
+  long long replies() const { return m_replies; }
+
+ private:
+  long long m_replies = 0;
+  uint16_t m_measuredMin = 0, m_measuredMax = 0;
+  int32_t m_micrometresMin = 0, m_micrometresMax = 0;
+  double m_measuredSum = 0.0, m_micrometresSum = 0.0;
 };
 
 // Tells when the measured value leaves the tolerance band and when it comes back.

@@ -117,12 +117,19 @@ std::string JsonText(const std::string& text) {
   return out + "\"";
 }
 
+// The unit of each figure of `values`: edges, measured value, set point and tolerance are
+// counted in CCD pixels, the micrometres in µm (written as an escape: the payload stays ASCII).
+constexpr const char* kUnits =
+    "\"units\":{\"left_edge\":\"pixel\",\"right_edge\":\"pixel\",\"edges\":\"count\","
+    "\"measured\":\"pixel\",\"micrometres\":\"\\u00b5m\",\"set_point\":\"pixel\","
+    "\"tolerance\":\"pixel\",\"received_us\":\"\\u00b5s\"}";
+
 std::string InfoPayload(const SensorIdentity& i) {
   char numbers[160];
   std::snprintf(numbers, sizeof numbers,
-                ",\"firmware_version\":%u,\"ccd_type\":%u,\"ccd_resolution\":%u,\"board\":%u}",
+                ",\"firmware_version\":%u,\"ccd_type\":%u,\"ccd_resolution\":%u,\"board\":%u,",
                 i.firmwareVersion, i.ccdType, i.ccdResolution, i.board);
-  return "{\"firmware\":" + JsonText(i.firmware) + numbers;
+  return "{\"firmware\":" + JsonText(i.firmware) + numbers + kUnits + "}";
 }
 
 std::string ValuesPayload(const ValuesSample& s) {
@@ -135,7 +142,19 @@ std::string ValuesPayload(const ValuesSample& s) {
                 s.sequence, JsonText(s.wallClock ? s.wallClock : "").c_str(), s.receivedMicros,
                 r.leftEdge, r.rightEdge, r.edges, r.measured, static_cast<int>(r.micrometres),
                 r.setPoint, r.tolerance, rawcsv::InTolerance(r) ? "true" : "false");
-  return text;
+  if (!s.period) return text;
+  const PeriodSummary& p = *s.period;
+  char period[300];
+  std::snprintf(period, sizeof period,
+                ",\"period\":{\"replies\":%lld,\"measured_min\":%u,\"measured_max\":%u,"
+                "\"measured_mean\":%.3f,\"micrometres_min\":%d,\"micrometres_max\":%d,"
+                "\"micrometres_mean\":%.3f}}",
+                p.replies, p.measuredMin, p.measuredMax, p.measuredMean,
+                static_cast<int>(p.micrometresMin), static_cast<int>(p.micrometresMax),
+                p.micrometresMean);
+  std::string out = text;
+  out.pop_back();  // the closing brace
+  return out + period;
 }
 
 std::string AlarmPayload(const ValuesSample& s, bool inTolerance) {
@@ -147,6 +166,57 @@ std::string AlarmPayload(const ValuesSample& s, bool inTolerance) {
                 JsonText(s.wallClock ? s.wallClock : "").c_str(), s.receivedMicros,
                 s.raw.measured, s.raw.setPoint, s.raw.tolerance);
   return text;
+}
+
+std::vector<DiscoveryMessage> DiscoveryMessages(const std::string& base, const std::string& id,
+                                                const SensorIdentity& identity) {
+  // An object id takes A-Z a-z 0-9 _ -: the dots a sensor id may hold become _.
+  std::string objectBase = id;
+  for (char& c : objectBase)
+    if (c == '.') c = '_';
+  char model[80];
+  std::snprintf(model, sizeof model, "board %u, CCD type %u, resolution %u", identity.board,
+                identity.ccdType, identity.ccdResolution);
+  char version[16];
+  std::snprintf(version, sizeof version, "%u", identity.firmwareVersion);
+  const std::string device = "\"device\":{\"identifiers\":[" + JsonText(id) +
+                             "],\"name\":" + JsonText("ORVEX sensor " + id) +
+                             ",\"manufacturer\":\"ORVEX\",\"model\":" + JsonText(model) +
+                             ",\"sw_version\":" + JsonText(version) + "}";
+  const std::string availability = "\"availability_topic\":" + JsonText(base + "status") +
+                                   ",\"payload_available\":\"online\","
+                                   "\"payload_not_available\":\"offline\"";
+  struct Figure {
+    const char* key;    // field of the payload, and the end of the object id
+    const char* name;   // what the platform shows
+    const char* topic;  // below base
+    const char* unit;   // JSON text of the unit, empty for none
+    const char* icon;
+  };
+  static const Figure figures[] = {
+      {"measured", "Measured value", "values", "\"pixel\"", "mdi:ruler"},
+      {"micrometres", "Measured value in micrometres", "values", "\"\\u00b5m\"", "mdi:ruler"},
+      {"left_edge", "Left edge", "values", "\"pixel\"", "mdi:format-horizontal-align-left"},
+      {"right_edge", "Right edge", "values", "\"pixel\"", "mdi:format-horizontal-align-right"},
+      {"edges", "Edges found", "values", "", "mdi:counter"},
+      {"alarm", "Tolerance", "alarm", "", "mdi:alert"},
+  };
+  std::vector<DiscoveryMessage> out;
+  for (const Figure& f : figures) {
+    const std::string object = objectBase + "_" + f.key;
+    const bool isAlarm = std::string(f.key) == "alarm";
+    std::string json = "{\"name\":" + JsonText(f.name) + ",\"unique_id\":" + JsonText(object) +
+                       ",\"object_id\":" + JsonText(object) +
+                       ",\"state_topic\":" + JsonText(base + f.topic) +
+                       ",\"value_template\":" +
+                       JsonText(isAlarm ? "{{ value_json.state }}"
+                                        : std::string("{{ value_json.") + f.key + " }}");
+    if (*f.unit) json += std::string(",\"unit_of_measurement\":") + f.unit;
+    if (!isAlarm) json += ",\"state_class\":\"measurement\"";
+    json += std::string(",\"icon\":") + JsonText(f.icon) + "," + availability + "," + device + "}";
+    out.push_back({"homeassistant/sensor/" + object + "/config", json});
+  }
+  return out;
 }
 
 }  // namespace publish

@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "core/raw_csv.h"
 
@@ -41,8 +42,18 @@ std::string DefaultSensorId(const SensorIdentity& identity);
 // `text` as a JSON string, quotes included; bytes above ASCII as their own code points.
 std::string JsonText(const std::string& text);
 
-// The `info` payload.
+// The `info` payload: the identity and the unit of every figure the `values` payload carries.
 std::string InfoPayload(const SensorIdentity& identity);
+
+// The measured value and its micrometres over the replies of one publishing period, when
+// replies are thinned to a rate: a subscriber still sees the excursions between two messages.
+struct PeriodSummary {
+  long long replies = 0;  // replies in the period, the published one included
+  uint16_t measuredMin = 0, measuredMax = 0;
+  double measuredMean = 0.0;
+  int32_t micrometresMin = 0, micrometresMax = 0;
+  double micrometresMean = 0.0;
+};
 
 // One raw-values reply as published on `values`. `sequence` counts the replies published
 // since the start (a subscriber sees order and gaps); `receivedMicros` is the wall-clock
@@ -53,11 +64,23 @@ struct ValuesSample {
   long long receivedMicros = 0;
   const char* wallClock = "";
   rawcsv::RawSample raw;
+  const PeriodSummary* period = nullptr;  // adds "period" when set
 };
 std::string ValuesPayload(const ValuesSample& sample);
 
 // The `alarm` payload: "out" when the measured value has left set point +/- tolerance,
 // "in" when it is back.
 std::string AlarmPayload(const ValuesSample& sample, bool inTolerance);
+
+// Home Assistant's MQTT discovery: one retained configuration message per figure, under
+// homeassistant/sensor/<object id>/config, that points at the `values`, `alarm` and `status`
+// topics below `base` (PREFIX/<sensor id>/, with its slash).
+struct DiscoveryMessage {
+  std::string topic;    // the whole topic
+  std::string payload;  // JSON
+};
+std::vector<DiscoveryMessage> DiscoveryMessages(const std::string& base,
+                                                const std::string& sensorId,
+                                                const SensorIdentity& identity);
 
 }  // namespace publish

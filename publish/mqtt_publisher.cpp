@@ -34,6 +34,7 @@ struct MqttPublisher::Net {
   std::string topicBase;  // PREFIX/<id>/
   publish::Backoff backoff{kFirstRetry, kLastRetry};
   std::string infoPayload;
+  std::vector<publish::DiscoveryMessage> discovery;  // empty when discovery is off
 };
 
 void MqttLibraryInit() { mosquitto_lib_init(); }
@@ -66,6 +67,7 @@ bool MqttPublisher::start(const PublisherConfig& config, const publish::SensorId
     m_queue = publish::BoundedQueue(config.queueBound);
   }
   m_thinner = publish::RateThinner(config.rateHz);
+  m_period = publish::PeriodStats();
   m_alarm = publish::AlarmDetector();
   m_sequence = 0;
   m_sent = 0;
@@ -76,6 +78,8 @@ bool MqttPublisher::start(const PublisherConfig& config, const publish::SensorId
   auto net = std::make_unique<Net>();
   net->topicBase = m_config.url.prefix + "/" + m_id + "/";
   net->infoPayload = publish::InfoPayload(identity);
+  if (config.haDiscovery)
+    net->discovery = publish::DiscoveryMessages(net->topicBase, m_id, identity);
   // One connection per process: two processes publishing for the same sensor id must not
   // throw each other off the broker.
   const std::string clientId = "orvex-zevor-" + m_id + "-" + std::to_string(getpid());
@@ -109,6 +113,9 @@ bool MqttPublisher::start(const PublisherConfig& config, const publish::SensorId
     mosquitto_publish(mosq, nullptr, status.c_str(), 6, "online", 1, true);
     mosquitto_publish(mosq, nullptr, info.c_str(), static_cast<int>(n.infoPayload.size()),
                       n.infoPayload.data(), 1, true);
+    for (const publish::DiscoveryMessage& d : n.discovery)
+      mosquitto_publish(mosq, nullptr, d.topic.c_str(), static_cast<int>(d.payload.size()),
+                        d.payload.data(), 1, true);
     ++self->m_connects;
     self->m_connected = true;
   });
@@ -161,8 +168,17 @@ void MqttPublisher::publishSample(const rawcsv::RawSample& raw, long long receiv
   // Every reply is checked against the band, thinned or not: a short excursion still alarms.
   const publish::AlarmEdge edge = m_alarm.step(rawcsv::InTolerance(raw));
   if (edge != publish::AlarmEdge::None)
-    enqueue({"alarm", publish::AlarmPayload(sample, edge == publish::AlarmEdge::Back), 1, false});
-  if (take) enqueue({"values", publish::ValuesPayload(sample), 0, false});
+    enqueue({"alarm", publish::AlarmPayload(sample, edge == publish::AlarmEdge::Back), 1, true});
+  if (m_config.rateHz <= 0) {
+    if (take) enqueue({"values", publish::ValuesPayload(sample), 0, false});
+    return;
+  }
+  // Thinned: the message sums up the replies since the one before, this one included.
+  m_period.add(raw);
+  if (!take) return;
+  const publish::PeriodSummary period = m_period.take();
+  sample.period = &period;
+  enqueue({"values", publish::ValuesPayload(sample), 0, false});
 }
 
 bool MqttPublisher::attach() {

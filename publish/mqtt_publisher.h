@@ -2,7 +2,9 @@
 // only appends to a bounded queue (no network call, no wait); a network thread of its own
 // connects, reconnects with back-off and sends. Topics under PREFIX/<sensor id>/: `status`
 // ("online"/"offline", retained, "offline" also as the last will), `info` (retained),
-// `values` and `alarm` (JSON, core/publish_format.h).
+// `values` and `alarm` (retained: a subscriber that comes later still learns whether the line
+// is out of tolerance now), JSON as in core/publish_format.h. With Home Assistant discovery on,
+// the retained configurations under homeassistant/sensor/ go out at every connection.
 #pragma once
 #include <atomic>
 #include <condition_variable>
@@ -20,7 +22,8 @@ struct PublisherConfig {
   std::string password;  // never printed, logged or traced
   std::string caFile;    // mqtts: the CA certificate; empty: the system's CA folder
   std::string sensorId;  // empty: the default id from identification
-  double rateHz = 0.0;   // 0: every reply
+  double rateHz = 0.0;   // 0: every reply; else each message also sums up its period
+  bool haDiscovery = false;  // Home Assistant's discovery configurations
   size_t queueBound = 1000;
 };
 
@@ -87,6 +90,7 @@ class MqttPublisher {
 
   // Run loop side only.
   publish::RateThinner m_thinner;
+  publish::PeriodStats m_period;
   publish::AlarmDetector m_alarm;
   long long m_sequence = 0;
 };

@@ -5,10 +5,13 @@ packages=(build-essential cmake qt6-base-dev qt6-serialport-dev qt6-tools-dev li
           libgl-dev libxkbcommon-dev libqcustomplot-dev libgtest-dev libbenchmark-dev ccache
           clang libclang-rt-14-dev mosquitto libmosquitto-dev qtkeychain-qt6-dev openssl
           xvfb xauth imagemagick qt6-serialbus-dev libsystemd-dev lintian mbpoll
-          python3-pymodbus python3-serial-asyncio man-db pkg-config)
+          python3-pymodbus python3-serial-asyncio man-db pkg-config python3-jsonschema)
+# One query for all of them: a machine that has everything is through in a moment.
+installed=$(dpkg-query -W -f='${Package} ${Status}\n' "${packages[@]}" 2>/dev/null |
+            awk '$NF == "installed" && $(NF-1) == "ok" { print $1 }' || true)
 missing=()
 for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+  grep -qx -- "$p" <<< "$installed" || missing+=("$p")
 done
 if [ ${#missing[@]} -gt 0 ]; then
   echo "Installing: ${missing[*]}"

@@ -126,11 +126,11 @@ TEST_F(CliTest, InfoShowsTheIdentityAsTextAndAsJson) {
   ASSERT_EQ(json.status, kExitOk) << json.err;
   const QJsonObject o = QJsonDocument::fromJson(QByteArray::fromStdString(json.out)).object();
   EXPECT_EQ(o["firmware"].toString(), "ORVEX virtual sensor V2.20");
-  EXPECT_EQ(o["ccdType"].toInt(), 1);
-  EXPECT_EQ(o["ccdResolution"].toInt(), 350);
+  EXPECT_EQ(o["ccd_type"].toInt(), 1);
+  EXPECT_EQ(o["ccd_resolution"].toInt(), 350);
   EXPECT_EQ(o["board"].toInt(), 100);
   // An analog board multiplies the end of the pixel window by 8.
-  EXPECT_EQ(o["pixelRange"].toArray(), (QJsonArray{1, 8192}));
+  EXPECT_EQ(o["pixel_range"].toArray(), (QJsonArray{1, 8192}));
 }
 
 TEST_F(CliTest, GetWritesBothPagesOfTheChosenMemory) {
@@ -283,6 +283,10 @@ TEST_F(CliTest, ExitStatusesTellTheFailureApart) {
        kExitUsage, "topic prefix"},
       {"broker options without a broker", {"monitor", "--mqtt-user", "line3"}, kExitUsage,
        "need --mqtt URL"},
+      {"discovery without a broker", {"monitor", "--ha-discovery"}, kExitUsage,
+       "need --mqtt URL"},
+      {"discovery for a command that publishes nothing", {"info", "--ha-discovery"}, kExitUsage,
+       "unknown option '--ha-discovery'"},
       {"sensor id that is no topic level",
        {"monitor", "--mqtt", "mqtt://127.0.0.1/plant", "--mqtt-id", "a/b"}, kExitUsage,
        "--mqtt-id"},

@@ -168,7 +168,12 @@ TEST_F(Desktop, TheInstallTreeHoldsEverythingAndTheInstalledProgramRuns) {
        {"bin/orvex-zevor", "bin/orvex-sensor-sim", "share/orvex-zevor/ORVEXDizuzO300.uir",
         "share/orvex-zevor/brandA.bmp", "share/orvex-zevor/brandD.bmp",
         "share/orvex-zevor/orvex-zevor.png", "share/applications/orvex-zevor.desktop",
-        "share/icons/hicolor/128x128/apps/orvex-zevor.png"})
+        "share/icons/hicolor/128x128/apps/orvex-zevor.png",
+        "share/icons/hicolor/16x16/apps/orvex-zevor.png",
+        "share/icons/hicolor/256x256/apps/orvex-zevor.png",
+        "share/icons/hicolor/scalable/apps/orvex-zevor.svg", "share/man/man1/orvex-zevor.1.gz",
+        "share/man/man1/orvex-sensor-sim.1.gz", "share/doc/orvex-zevor/copyright",
+        "share/doc/orvex-zevor/changelog.Debian.gz"})
     EXPECT_TRUE(QFileInfo::exists(prefix + QLatin1Char('/') + QLatin1String(file))) << file;
   EXPECT_FALSE(QFileInfo::exists(prefix + QStringLiteral("/bin/") + kLayoutName))
       << "the layout file belongs in share/, not beside the installed program";

@@ -32,6 +32,7 @@ class PortWatch : public ToolFixture {
   void TearDown() override {
     ToolFixture::TearDown();
     SetComPortSource(nullptr);
+    SetVirtualSensorPort("");
   }
   // The sensor's pseudo-terminal as the machine would list an adapter.
   ComPortInfo sensorPort() const { return {sensor->slavePath(), "Virtual sensor", "", ""}; }
@@ -71,6 +72,19 @@ TEST_F(PortWatch, ListsDescriptionsAndFollowsPortsThatComeAndGo) {
     RescanPorts();
     EXPECT_EQ(listed(), r.expected);
     EXPECT_EQ(CtrlValue<int>(pHandle, PANEL_DropDCom), 1) << "the chosen port stays chosen";
+  }
+}
+
+// Started with --simulate, the built-in sensor's pseudo-terminal is named as what it is, also
+// when the machine happens to describe it otherwise.
+TEST_F(PortWatch, TheVirtualSensorIsNamedInTheList) {
+  SetVirtualSensorPort(sensor->slavePath());
+  const std::string usb = "COM2  /dev/ttyUSB0  FT232R USB UART (FTDI, serial A10K3XYZ)";
+  for (const auto& machine : {std::vector<ComPortInfo>{kUsbAdapter},
+                              std::vector<ComPortInfo>{sensorPort(), kUsbAdapter}}) {
+    g_machine = machine;
+    RescanPorts();
+    EXPECT_EQ(listed(), (std::vector<std::string>{sensorEntry("  virtual sensor"), usb}));
   }
 }
 

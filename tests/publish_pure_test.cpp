@@ -110,7 +110,20 @@ TEST(Payloads, CarryEveryFieldAsJson) {
   const publish::SensorIdentity id{"V\"2\\\x01\xE9", 220, 1, 350, 100};
   EXPECT_EQ(publish::InfoPayload(id),
             "{\"firmware\":\"V\\\"2\\\\\\u0001\\u00e9\",\"firmware_version\":220,"
-            "\"ccd_type\":1,\"ccd_resolution\":350,\"board\":100}");
+            "\"ccd_type\":1,\"ccd_resolution\":350,\"board\":100,\"units\":{"
+            "\"left_edge\":\"pixel\",\"right_edge\":\"pixel\",\"edges\":\"count\","
+            "\"measured\":\"pixel\",\"micrometres\":\"\\u00b5m\",\"set_point\":\"pixel\","
+            "\"tolerance\":\"pixel\",\"received_us\":\"\\u00b5s\"}}");
+
+  // Thinned to a rate, a message also sums up its period.
+  const publish::PeriodSummary period{4, 505, 530, 512.25, -175, 450, 6.25};
+  s.period = &period;
+  const std::string thinned = publish::ValuesPayload(s);
+  EXPECT_NE(thinned.find(",\"in_tolerance\":false,\"period\":{\"replies\":4,\"measured_min\":505,"
+                         "\"measured_max\":530,\"measured_mean\":512.250,\"micrometres_min\":-175,"
+                         "\"micrometres_max\":450,\"micrometres_mean\":6.250}}"),
+            std::string::npos)
+      << thinned;
 }
 
 TEST(RateThinner, KeepsTheAverageRateWithoutBursts) {
@@ -134,6 +147,32 @@ TEST(RateThinner, KeepsTheAverageRateWithoutBursts) {
     for (size_t i = 0; i < c.times.size(); ++i)
       EXPECT_EQ(thinner.take(c.times[i]), c.taken[i]) << "reply " << i;
   }
+}
+
+TEST(PeriodStats, SumsUpOnePeriodAndStartsAfresh) {
+  publish::PeriodStats stats;
+  rawcsv::RawSample r;
+  for (const int m : {510, 498, 530}) {
+    r.measured = static_cast<uint16_t>(m);
+    r.micrometres = (m - 512) * 25;
+    stats.add(r);
+  }
+  publish::PeriodSummary p = stats.take();
+  EXPECT_EQ(p.replies, 3);
+  EXPECT_EQ(p.measuredMin, 498);
+  EXPECT_EQ(p.measuredMax, 530);
+  EXPECT_DOUBLE_EQ(p.measuredMean, 1538.0 / 3);
+  EXPECT_EQ(p.micrometresMin, -350);
+  EXPECT_EQ(p.micrometresMax, 450);
+  // The next period knows nothing of the last one's extremes.
+  r.measured = 600;
+  r.micrometres = 2200;
+  stats.add(r);
+  p = stats.take();
+  EXPECT_EQ(p.replies, 1);
+  EXPECT_EQ(p.measuredMin, 600);
+  EXPECT_EQ(p.micrometresMin, 2200);
+  EXPECT_EQ(stats.take().replies, 0);
 }
 
 TEST(AlarmDetector, ReportsEachCrossingOnce) {
