@@ -98,8 +98,8 @@ WriteOutcome SensorService::writeHolding(int address, const uint16_t* values, in
     changed[page] |= static_cast<uint16_t>(1u << (first + i));
   }
   if (!regmap::KeptByRangeChecks(next, changed, ccdsubpixel, ccdvirtpixel)) {
-    LogLine(kLogWarning, "modbus: holding register %d: %u is out of range, nothing written",
-            address, values[0]);
+    LogLine(kLogWarning, "modbus: holding register %d (%d words): out of range, nothing written",
+            address, count);
     return WriteOutcome::OutOfRange;
   }
   // The same Send as the window's: both pages to RAM, then both read back and compared.
