@@ -163,8 +163,13 @@ SendResult WritePagesVerified(int where, const uint16_t pages[2][PNUM]) {
     const LinkResult result = Exchange(request);
     if (result == LinkResult::Aborted) return SendResult::Aborted;
     if (result != LinkResult::Ok) {
+      // Silence that began between the two writes leaves the new first page beside the old
+      // second one; the EEPROM keeps that mix after power-off, so it is named.
       if (page == 1)
         std::snprintf(text, sizeof text, "%s: first page verified, second not - may be the old one!",
+                      whereText);
+      else if (eeprom)
+        std::snprintf(text, sizeof text, "%s: not verified - may hold a new first and an old second page!",
                       whereText);
       else
         std::snprintf(text, sizeof text, "%s: sensor did not answer - parameters not verified!",
