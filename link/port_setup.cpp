@@ -1,5 +1,7 @@
 #include "link/port_setup.h"
 
+#include <string>
+
 #include "state/controls.h"
 #include "state/globals.h"
 #include "link/exchange.h"
@@ -28,7 +30,11 @@ const char* openFailureText(int code) {
 int OpenLine(int port) {
   const int opened = OpenComConfig(port, "", 19200, kParityNone, 8, 1, 4096, 4096);
   if (opened < 0) {
-    ShowStatusText(openFailureText(opened));
+    // The system's reason beside the code's own words ("Cannot open port (Permission denied)").
+    std::string text = openFailureText(opened);
+    const std::string reason = ComOpenFailureReason();
+    if (!reason.empty()) text += " (" + reason + ")";
+    ShowStatusText(text.c_str());
     return opened;
   }
   SetComTime(port, TIMEOUT);
