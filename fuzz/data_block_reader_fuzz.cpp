@@ -16,7 +16,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <memory>
 #include <string>
 #include <thread>
 
@@ -32,7 +31,6 @@ namespace {
 
 constexpr size_t kMaxAnswer = 1024;  // one write on a terminal line
 int g_master = -1;
-std::unique_ptr<QCoreApplication> g_app;
 
 // Reads the 36-byte request off the sensor's end; false when none comes within 2 s.
 bool takeRequest(uint8_t request[frame::kFrameBytes]) {
@@ -54,7 +52,8 @@ void fill(uint16_t* curve, uint16_t seed) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
-  g_app = std::make_unique<QCoreApplication>(*argc, *argv);
+  // Lives until the process ends: the port objects go with the statics, after any owner here.
+  new QCoreApplication(*argc, *argv);
   g_master = ::posix_openpt(O_RDWR | O_NOCTTY);
   if (g_master < 0 || ::grantpt(g_master) != 0 || ::unlockpt(g_master) != 0) std::abort();
   termios t{};
@@ -64,8 +63,9 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
   SetComPortList({::ptsname(g_master)});
   com = 1;
   if (OpenLine(com) < 0) std::abort();
-  // A short answer is given up after the timeout: a fiftieth of it keeps the runs quick.
-  SetLinkTimeoutScale(0.02);
+  // A short answer is given up after the timeout: a twentieth of it (75 ms) keeps the runs
+  // quick and still leaves the answering thread ample time on a busy machine.
+  SetLinkTimeoutScale(0.05);
   return 0;
 }
 

@@ -154,6 +154,8 @@ bool OutputStream::open(const std::string& path) {
   mode_t mode = 0666;
   if (exists) {
     mode = st.st_mode & 07777;
+    // Only root may give the file back to its owner; anyone else owns what they write.
+    if (::fchown(fd, st.st_uid, st.st_gid) != 0) mode &= ~static_cast<mode_t>(06000);
   } else {
     const mode_t mask = ::umask(0);
     ::umask(mask);
