@@ -68,7 +68,9 @@ int Session::open(const Options& o) {
     });
   }
   if (OpenLine(com) < 0) {
-    Complain(o.command, "cannot open " + m_device + ": " + szStatus);
+    const std::string reason = ComOpenFailureReason();
+    Complain(o.command, "cannot open " + m_device + ": " + szStatus +
+                            (reason.empty() ? "" : " (" + reason + ")"));
     return kExitNoSensor;
   }
   m_open = true;

@@ -1,7 +1,5 @@
 #include "link/port_setup.h"
 
-#include <string>
-
 #include "state/controls.h"
 #include "state/globals.h"
 #include "link/exchange.h"
@@ -30,11 +28,8 @@ const char* openFailureText(int code) {
 int OpenLine(int port) {
   const int opened = OpenComConfig(port, "", 19200, kParityNone, 8, 1, 4096, 4096);
   if (opened < 0) {
-    // The system's reason beside the code's own words ("Cannot open port (Permission denied)").
-    std::string text = openFailureText(opened);
-    const std::string reason = ComOpenFailureReason();
-    if (!reason.empty()) text += " (" + reason + ")";
-    ShowStatusText(text.c_str());
+    // The system's reason (ComOpenFailureReason) is added by the caller, after the port.
+    ShowStatusText(openFailureText(opened));
     return opened;
   }
   SetComTime(port, TIMEOUT);
