@@ -13,6 +13,7 @@
 #include "params/transfer.h"
 #include "app/page_switch.h"
 #include "app/port_memory.h"
+#include "platform/file_output.h"
 #include "platform/serial.h"
 #include "platform/settings.h"
 #include "platform/ui.h"
@@ -22,10 +23,17 @@
 
 namespace {
 
-// The open failure's text names the port the user chose, and its device when it has one.
+// The open failure's text names the port the user chose, its device when it has one, and the
+// system's reason; a long device name is shortened so that the reason still shows.
 void namePortInStatus(int port) {
-  const std::string text = std::string(szStatus) + " - " + PortName(port);
-  ShowStatusText(text.c_str());  // cut to the status line's length
+  const std::vector<std::string> devices = ComPortList();
+  const std::string device =
+      port >= 1 && port <= static_cast<int>(devices.size()) ? devices[port - 1] : "";
+  const std::string reason = ComOpenFailureReason();
+  const std::string text = fileout::FitText(
+      std::string(szStatus) + " - COM" + std::to_string(port) + (device.empty() ? "" : " "), device,
+      reason.empty() ? "" : " (" + reason + ")", kTextLen);
+  ShowStatusText(text.c_str());
 }
 
 }  // namespace

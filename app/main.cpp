@@ -100,7 +100,8 @@ int main(int argc, char** argv) {
     return 2;
   }
   if (!traceFile.empty() && !StartTrace(traceFile)) {
-    std::fprintf(stderr, "orvex-zevor: cannot write the traffic log %s\n", traceFile.c_str());
+    std::fprintf(stderr, "orvex-zevor: cannot write the traffic log %s: %s\n", traceFile.c_str(),
+                 TraceReason().c_str());
     return 2;
   }
 

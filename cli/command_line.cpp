@@ -6,6 +6,7 @@
 #include "cli/exit_status.h"
 #include "cli/options.h"
 #include "platform/headless/headless_ui.h"
+#include "link/trace.h"
 
 bool IsSubCommandLine(int argc, char** argv) { return argc > 1 && cli::IsCommand(argv[1]); }
 
@@ -23,9 +24,12 @@ int RunCommandLine(int argc, char** argv) {
                  o.error.c_str(), o.command.c_str());
     return kExitUsage;
   }
-  if (o.command == "info") return cli::RunInfo(o);
-  if (o.command == "get") return cli::RunGet(o);
-  if (o.command == "send") return cli::RunSend(o);
-  if (o.command == "compare") return cli::RunCompare(o);
-  return cli::RunMonitor(o);
+  int status = kExitOk;
+  if (o.command == "info") status = cli::RunInfo(o);
+  else if (o.command == "get") status = cli::RunGet(o);
+  else if (o.command == "send") status = cli::RunSend(o);
+  else if (o.command == "compare") status = cli::RunCompare(o);
+  else status = cli::RunMonitor(o);
+  // A traffic log asked for and not written whole is a failed output like any other file.
+  return status == kExitOk && TraceFailed() ? kExitBadFile : status;
 }

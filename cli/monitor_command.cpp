@@ -1,6 +1,7 @@
 // monitor: the run loop without a window, every raw-values reply as one CSV line.
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include "state/globals.h"
 #include "cli/commands.h"
@@ -8,6 +9,7 @@
 #include "cli/session.h"
 #include "link/exchange.h"
 #include "link/identification.h"
+#include "link/trace.h"
 #include "publish/mqtt_publisher.h"
 #include "publish/sensor_identity.h"
 #include "monitor/raw_recorder.h"
@@ -87,9 +89,11 @@ int RunMonitor(const Options& o) {
     if (const int status = startPublisher(o, &publisher)) return status;
   RawRecorder recorder;
   if (!recorder.open(o.csv)) {
-    Complain(o.command, "cannot write " + o.csv);
+    Complain(o.command, "cannot write " + o.csv + ": " + recorder.reason());
     return kExitBadFile;
   }
+  // A failed write ends the run at once: the file ends on its last whole row.
+  recorder.setFailureHandler([](void*) { RequestStop(); }, nullptr);
   Limits limits;
   limits.seconds = o.seconds;
   limits.count = o.count;
@@ -113,9 +117,12 @@ int RunMonitor(const Options& o) {
     MqttLibraryCleanup();
   }
   if (recorder.failed()) {
-    Complain(o.command, "writing " + o.csv + " failed");
+    Complain(o.command, "writing " + o.csv + " failed after " + std::to_string(recorder.rows()) +
+                            " rows: " + recorder.reason());
     return kExitBadFile;
   }
+  // The traffic log's failure stopped the run (said on standard error when it happened).
+  if (TraceFailed()) return kExitBadFile;
   if (limits.reached || g_interrupted) return kExitOk;
   Complain(o.command, "the sensor stopped answering (Timeout RS232-Line!)");
   return kExitTimeout;

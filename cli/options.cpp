@@ -87,6 +87,8 @@ Options Parse(const std::vector<std::string>& args) {
       o.scenario = a.substr(11);
     } else if (takeValue(args, i, "--port", &o.port, &o.error)) {
     } else if (takeValue(args, i, "--trace", &o.traceFile, &o.error)) {
+    } else if (a == "--strict" && o.command == "send") {
+      o.strict = true;
     } else if (a == "--json" && o.command == "info") {
       o.json = true;
     } else if ((o.command == "get" || o.command == "compare") &&
@@ -166,8 +168,10 @@ std::string HelpText(const std::string& command) {
   } else if (command == "send") {
     text = "Usage: orvex-zevor send FILE [--to ram|eeprom] [options]\n"
            "Writes both pages of a parameter file to the sensor, then reads them back and\n"
-           "compares them word by word.\n\n"
-           "  --to ram|eeprom        where to write (default ram)\n";
+           "compares them word by word. Values outside the ranges the window keeps are\n"
+           "brought into them as the window does (each one named on standard error).\n\n"
+           "  --to ram|eeprom        where to write (default ram)\n"
+           "  --strict               refuse such values instead: nothing is sent\n";
   } else if (command == "compare") {
     text = "Usage: orvex-zevor compare FILE [--from ram|eeprom] [options]\n"
            "Compares a parameter file with the sensor word by word and names each word that\n"

@@ -18,6 +18,7 @@ struct Options {
   std::string scenario = "default";
   std::string traceFile;         // empty: no traffic log
   bool json = false;             // info
+  bool strict = false;           // send: refuse values out of range instead of bringing them in
   Memory memory = Memory::Ram;   // get --from, send --to, compare --from
   std::string file;              // get --to, send FILE, compare FILE ("-" standard output for get)
   double seconds = 0.0;          // monitor --seconds; 0: no limit

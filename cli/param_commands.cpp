@@ -52,12 +52,10 @@ int RunGet(const Options& o) {
   if (const int status = session.open(o)) return status;
   uint16_t values[parafile::kValues];
   if (const int status = readBothPages(o, values)) return status;
-  if (o.file == "-") {
-    std::fputs(parafile::FormatParaText(values).c_str(), stdout);
-    return std::fflush(stdout) == 0 ? kExitOk : kExitBadFile;
-  }
-  if (!parafile::WriteParaFile(o.file, values)) {
-    Complain(o.command, "cannot write " + o.file);
+  // "-" is standard output; a device or a pipe is written as it stands, a file replaced whole.
+  std::string reason;
+  if (!parafile::WriteParaFile(o.file, values, &reason)) {
+    Complain(o.command, "cannot write " + o.file + ": " + reason);
     return kExitBadFile;
   }
   return kExitOk;
@@ -69,6 +67,21 @@ int RunSend(const Options& o) {
   if (const int status = readFile(o, values)) return status;
   Session session;
   if (const int status = session.open(o)) return status;
+  // The edge window's limits depend on the sensor's line: the checks need its resolution.
+  if (GetHARDWAREInfo() != 1) {
+    Complain(o.command, std::string("no hardware information: ") + szStatus);
+    return kExitTimeout;
+  }
+  // The same checks as the window's Send, so both put the same words on the line.
+  const auto changes = paramwords::BringIntoRange(values, ccdsubpixel, ccdvirtpixel);
+  const int multi = scaling::SlopeMulti(ccdtype);
+  for (const auto& d : changes)
+    Complain(o.command, o.file + ": " + paramwords::Describe(d, multi) +
+                            (o.strict ? " (out of range)" : " (brought into range)"));
+  if (o.strict && !changes.empty()) {
+    Complain(o.command, o.file + ": values out of range - nothing sent (--strict)");
+    return kExitBadFile;
+  }
   uint16_t pages[2][PNUM];
   std::memcpy(pages, values, sizeof pages);
   switch (WritePagesVerified(memoryTarget(o.memory), pages)) {

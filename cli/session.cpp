@@ -53,12 +53,24 @@ int Session::open(const Options& o) {
   SetComPortList(ports);
   com = 1;
 
-  if (!o.traceFile.empty() && !StartTrace(o.traceFile)) {
-    Complain(o.command, "cannot write the traffic log " + o.traceFile);
-    return kExitBadFile;
+  if (!o.traceFile.empty()) {
+    if (!StartTrace(o.traceFile)) {
+      Complain(o.command, "cannot write the traffic log " + o.traceFile + ": " + TraceReason());
+      return kExitBadFile;
+    }
+    // A log that cannot be written ends a monitor run at once; the command's exit status
+    // then says so (RunCommandLine).
+    static std::string command;
+    command = o.command;
+    SetTraceFailureHandler([](const std::string& path, const std::string& reason) {
+      Complain(command, "writing the traffic log " + path + " failed: " + reason);
+      RequestStop();
+    });
   }
   if (OpenLine(com) < 0) {
-    Complain(o.command, "cannot open " + m_device + ": " + szStatus);
+    const std::string reason = ComOpenFailureReason();
+    Complain(o.command, "cannot open " + m_device + ": " + szStatus +
+                            (reason.empty() ? "" : " (" + reason + ")"));
     return kExitNoSensor;
   }
   m_open = true;

@@ -1,6 +1,10 @@
 #include "core/param_words.h"
 
 #include <cstdio>
+#include <cstring>
+
+#include "core/page_map.h"
+#include "core/scaling.h"
 
 namespace paramwords {
 
@@ -62,6 +66,20 @@ std::vector<Difference> Compare(const uint16_t left[kValues], const uint16_t rig
     if (left[i] != right[i]) out.push_back({word, word, WordName(word), left[i], right[i]});
   }
   return out;
+}
+
+std::vector<Difference> BringIntoRange(uint16_t values[kValues], uint16_t ccdsubpixel,
+                                       uint16_t ccdvirtpixel) {
+  uint16_t block[pages::kBlockWords] = {};
+  for (int page = 0; page < 2; ++page)
+    pages::PayloadToPage(values + page * pages::kPageWords, page, block);
+  scaling::ApplyDisplayChecks(block, ccdsubpixel, ccdvirtpixel);
+  uint16_t checked[kValues];
+  for (int page = 0; page < 2; ++page)
+    pages::PageToPayload(block, page, checked + page * pages::kPageWords);
+  std::vector<Difference> changes = Compare(values, checked);
+  std::memcpy(values, checked, sizeof checked);
+  return changes;
 }
 
 std::string Describe(const Difference& d, int slopeMulti) {

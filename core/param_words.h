@@ -25,6 +25,12 @@ struct Difference {
 };
 // Every difference between `left` and `right`, in word order; empty when equal.
 std::vector<Difference> Compare(const uint16_t left[kValues], const uint16_t right[kValues]);
+// Brings a set into the ranges the panels keep (the checks of the panel refresh, for a CCD
+// line of `ccdsubpixel` sub-pixels and `ccdvirtpixel` pixels): every word the window would
+// reset is reset the same way, so a set reaches the sensor alike from the window and from the
+// command line. Returns what changed (value before -> after), empty when nothing did.
+std::vector<Difference> BringIntoRange(uint16_t values[kValues], uint16_t ccdsubpixel,
+                                       uint16_t ccdvirtpixel);
 // One line for a difference: "word 10  tolerance: 100 -> 120"; the slope and the offset also
 // as shown on the Calib page (slope divided by `slopeMulti`, offset less 30000).
 std::string Describe(const Difference& d, int slopeMulti);

@@ -28,6 +28,7 @@ const char* openFailureText(int code) {
 int OpenLine(int port) {
   const int opened = OpenComConfig(port, "", 19200, kParityNone, 8, 1, 4096, 4096);
   if (opened < 0) {
+    // The system's reason (ComOpenFailureReason) is added by the caller, after the port.
     ShowStatusText(openFailureText(opened));
     return opened;
   }

@@ -5,11 +5,15 @@
 #include <cstring>
 
 #include "core/trace_format.h"
+#include "platform/file_output.h"
 #include "platform/timing.h"
 
 namespace {
 
-std::FILE* g_file = nullptr;
+fileout::OutputStream g_log;
+bool g_failed = false;
+std::string g_reason;
+TraceFailureHandler g_onFailure = nullptr;
 double g_start = 0.0;
 bool g_clockSet = false;
 struct Listener {
@@ -38,13 +42,32 @@ std::string lineOf(const Kept& k) {
   return trace::Line(since(k.at), k.direction, k.order, k.bytes, std::min(k.count, kTraceKeptBytes), k.note);
 }
 
+// Says that the log failed: to the handler, or on standard error.
+void report(const std::string& path) {
+  g_failed = true;
+  if (g_onFailure)
+    g_onFailure(path, g_reason);
+  else
+    std::fprintf(stderr, "orvex-zevor: writing the traffic log %s failed: %s - the log is stopped\n",
+                 path.c_str(), g_reason.c_str());
+}
+
+void logFailed() {
+  g_reason = g_log.reason();
+  const std::string path = g_log.path();
+  // Nothing more is written: the file keeps its whole lines (or, before the first one, the
+  // old file stays).
+  if (g_log.written() > 0) g_log.close();
+  g_log.abandon();
+  report(path);
+}
+
 void put(const std::string& line) {
   for (const Listener& l : g_listeners)
     if (l.call) l.call(line.c_str(), l.context);
-  if (!g_file) return;
-  std::fputs(line.c_str(), g_file);
+  if (!g_log.isOpen()) return;
   // A log is read most when something went wrong: each line is on disk at once.
-  std::fflush(g_file);
+  if (!g_log.write(line.data(), line.size()) || !g_log.publish()) logFailed();
 }
 
 void record(trace::Direction direction, uint16_t order, const uint8_t* bytes, int count, const char* note) {
@@ -70,18 +93,29 @@ void record(trace::Direction direction, uint16_t order, const uint8_t* bytes, in
 
 bool StartTrace(const std::string& path) {
   StopTrace();
-  g_file = std::fopen(path.c_str(), "w");
+  g_failed = false;
+  g_reason.clear();
   g_start = Timer();
   g_clockSet = true;
-  return g_file != nullptr;
+  if (g_log.open(path)) return true;
+  g_reason = g_log.reason();
+  return false;
 }
 
 void StopTrace() {
-  if (g_file) std::fclose(g_file);
-  g_file = nullptr;
+  if (g_log.isOpen() && !g_log.close()) {
+    g_reason = g_log.reason();
+    g_log.abandon();
+    report(g_log.path());
+  }
+  g_log.abandon();
 }
 
-bool TraceOn() { return g_file != nullptr || g_listening > 0; }
+void SetTraceFailureHandler(TraceFailureHandler handler) { g_onFailure = handler; }
+bool TraceFailed() { return g_failed; }
+const std::string& TraceReason() { return g_reason; }
+
+bool TraceOn() { return g_log.isOpen() || g_listening > 0; }
 
 bool AddTraceListener(TraceListener listener, void* context) {
   for (const Listener& l : g_listeners)
@@ -120,5 +154,5 @@ std::string TraceKeptLine(int k) {
 
 void ClearTraceKept() {
   g_next = g_keptCount = 0;
-  if (!g_file) g_clockSet = false;
+  if (!g_log.isOpen()) g_clockSet = false;
 }

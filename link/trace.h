@@ -6,11 +6,20 @@
 #include <cstdint>
 #include <string>
 
-// Opens `path` for the log (replacing an older file) and starts its clock at 0. False when the
-// file cannot be created; the tool then runs without a log.
+// Opens `path` for the log and starts its clock at 0; the log takes the place of an older
+// file with its first line (platform/file_output.h: a link's target is replaced, a device or
+// pipe written directly). False when it cannot be written, with TraceReason() saying why; the
+// tool then runs without a log.
 bool StartTrace(const std::string& path);
 // Closes the log.
 void StopTrace();
+// A write to the log failed: the log has stopped, its file ends on its last whole line, and
+// TraceFailed() stays true until the next StartTrace. Without a handler the reason goes to
+// standard error.
+using TraceFailureHandler = void (*)(const std::string& path, const std::string& reason);
+void SetTraceFailureHandler(TraceFailureHandler handler);
+bool TraceFailed();
+const std::string& TraceReason();
 // True while a log file is open or a listener is added.
 bool TraceOn();
 // Hands every log line (with its line end) to `listener` as it is made, with or without a log

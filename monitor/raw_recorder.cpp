@@ -1,6 +1,7 @@
 #include "monitor/raw_recorder.h"
 
 #include <chrono>
+#include <cstring>
 #include <ctime>
 
 #include "state/globals.h"
@@ -37,52 +38,69 @@ RawRecorder::~RawRecorder() { close(); }
 
 bool RawRecorder::open(const std::string& path) {
   close();
-  if (path == "-") {
-    m_file = stdout;
-    m_ownsFile = false;
-  } else {
-    m_file = std::fopen(path.c_str(), "w");
-    m_ownsFile = true;
-    if (!m_file) return false;
-  }
-  // Lines gather in a buffer that holds well over the lines of one flush interval, so the
-  // file only ever receives whole lines.
-  std::setvbuf(m_file, nullptr, _IOFBF, kBufferBytes);
   m_rows = 0;
+  m_buffered = 0;
+  m_bufferedRows = 0;
   m_failed = false;
   m_startedAt = m_flushedAt = Timer();
+  if (!m_out.open(path)) return false;
+  // The header on disk first: only then does the new file take the place of an old one.
   const std::string header = rawcsv::Header();
-  if (std::fputs(header.c_str(), m_file) < 0 || std::fflush(m_file) != 0) m_failed = true;
+  if (!m_out.write(header.data(), header.size()) || !m_out.publish()) {
+    m_out.abandon();
+    return false;
+  }
   return true;
 }
 
 void RawRecorder::close() {
   detach();
-  if (!m_file) return;
-  if (std::fflush(m_file) != 0) m_failed = true;
-  if (m_ownsFile && std::fclose(m_file) != 0) m_failed = true;
-  m_file = nullptr;
+  if (!m_out.isOpen()) return;
+  if (!m_failed) flushRows();
+  if (!m_out.close()) m_failed = true;
+}
+
+void RawRecorder::setFailureHandler(void (*handler)(void*), void* context) {
+  m_onFailure = handler;
+  m_failureContext = context;
+}
+
+bool RawRecorder::flushRows() {
+  if (m_buffered == 0) return true;
+  const bool ok = m_out.write(m_buffer, m_buffered);
+  // A failed write leaves the file on the rows before it (platform/file_output.h).
+  if (ok) m_rows += m_bufferedRows;
+  m_buffered = 0;
+  m_bufferedRows = 0;
+  return ok;
+}
+
+void RawRecorder::fail() {
+  m_failed = true;
+  detach();
+  if (m_onFailure) m_onFailure(m_failureContext);
 }
 
 void RawRecorder::writeSample() {
-  if (!m_file) return;
+  if (!m_out.isOpen() || m_failed) return;
   char clock[40];
   WallClockNow(clock, sizeof clock);
   char line[rawcsv::kRowBytes];
   const int n = rawcsv::FormatRow(CurrentRawSample(Timer() - m_startedAt), clock, line, sizeof line);
-  if (std::fwrite(line, 1, static_cast<size_t>(n), m_file) != static_cast<size_t>(n))
-    m_failed = true;
-  ++m_rows;
+  if (m_buffered + static_cast<size_t>(n) > sizeof m_buffer && !flushRows()) return fail();
+  std::memcpy(m_buffer + m_buffered, line, static_cast<size_t>(n));
+  m_buffered += static_cast<size_t>(n);
+  ++m_bufferedRows;
   // A write to the file system per reply costs more than the tool's whole cycle on a fast
   // line; a reader following the file still sees the lines within a tenth of a second.
   const double now = Timer();
   if (now - m_flushedAt >= kFlushInterval) {
     m_flushedAt = now;
-    if (std::fflush(m_file) != 0) m_failed = true;
+    if (!flushRows()) return fail();
   }
 }
 
-bool RawRecorder::attach() { return m_file && AddRawValuesListener(&RawRecorder::onRawValues, this); }
+bool RawRecorder::attach() { return m_out.isOpen() && AddRawValuesListener(&RawRecorder::onRawValues, this); }
 void RawRecorder::detach() { RemoveRawValuesListener(&RawRecorder::onRawValues, this); }
 
 void RawRecorder::onRawValues(void* self) { static_cast<RawRecorder*>(self)->writeSample(); }

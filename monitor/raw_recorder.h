@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/raw_csv.h"
+#include "platform/file_output.h"
 
 // The live values of the last raw-values reply; `seconds` as given.
 rawcsv::RawSample CurrentRawSample(double seconds);
@@ -20,30 +21,44 @@ class RawRecorder {
   RawRecorder(const RawRecorder&) = delete;
   RawRecorder& operator=(const RawRecorder&) = delete;
 
-  // Opens `path` ("-" for standard output), writes the header and starts the clock at 0.
-  // False when the file cannot be created; nothing is recorded then.
+  // Opens `path` ("-" for standard output; a file, a link's target, a device or a pipe as
+  // platform/file_output.h writes them), writes the header and starts the clock at 0. False
+  // with reason() when the header cannot be written; nothing is recorded then and an old file
+  // at `path` is kept.
   bool open(const std::string& path);
-  // Closes the file (standard output stays open). Rows written so far stay on disk.
+  // Writes what is left and closes (standard output stays open). Rows written so far stay.
   void close();
-  bool isOpen() const { return m_file != nullptr; }
+  bool isOpen() const { return m_out.isOpen(); }
   // Writes the live values as they stand now as one line.
   void writeSample();
   // Writes a line for every raw-values reply of the run loop until detach() or close().
   bool attach();
   void detach();
+  // Called once, at the moment a write fails: the recording has stopped taking rows and the
+  // file ends on its last whole row. The handler may close the recorder.
+  void setFailureHandler(void (*handler)(void* context), void* context);
 
-  long long rows() const { return m_rows; }
-  // True once a write failed (disk full, pipe closed).
+  // Rows taken so far; after a failure, the whole rows the file holds.
+  long long rows() const { return m_rows + m_bufferedRows; }
+  // True once a write failed (disk full, pipe closed); reason() says why.
   bool failed() const { return m_failed; }
+  const std::string& reason() const { return m_out.reason(); }
 
  private:
   static void onRawValues(void* self);
+  bool flushRows();
+  void fail();
   static constexpr double kFlushInterval = 0.1;  // seconds
-  static constexpr size_t kBufferBytes = 256 * 1024;
-  std::FILE* m_file = nullptr;
-  bool m_ownsFile = false;
+  static constexpr size_t kBufferBytes = 64 * 1024;
+  fileout::OutputStream m_out;
+  // Whole rows not yet written: the file only ever receives whole rows.
+  char m_buffer[kBufferBytes];
+  size_t m_buffered = 0;
+  long long m_bufferedRows = 0;
   bool m_failed = false;
   long long m_rows = 0;
   double m_startedAt = 0.0;
   double m_flushedAt = 0.0;
+  void (*m_onFailure)(void*) = nullptr;
+  void* m_failureContext = nullptr;
 };

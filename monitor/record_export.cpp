@@ -8,6 +8,7 @@
 #include "monitor/raw_recorder.h"
 #include "monitor/strip_chart.h"
 #include "params/para_file.h"
+#include "platform/file_output.h"
 #include "platform/ui.h"
 #include "state/controls.h"
 #include "state/globals.h"
@@ -28,6 +29,12 @@ void status(const char* format, const std::string& path) {
   ShowStatusText(text);
 }
 
+// "Cannot write NAME! (reason)", the name shortened when the line would overflow.
+void cannotWrite(const std::string& path, const std::string& reason) {
+  ShowStatusText(fileout::FitText("Cannot write ", baseName(path), "! (" + reason + ")", kTextLen)
+                     .c_str());
+}
+
 // The save dialog; true with `path` set when the user chose a file and, if it exists, agreed
 // to overwrite it.
 bool chooseFile(const char* proposed, const char* filters, const char* title, std::string& path) {
@@ -43,16 +50,32 @@ bool chooseFile(const char* proposed, const char* filters, const char* title, st
   return true;
 }
 
+void failedText(long long rows) {
+  char count[48];
+  std::snprintf(count, sizeof count, " failed after %lld rows! (", rows);
+  ShowStatusText(fileout::FitText("Recording to ", baseName(g_recordPath),
+                                  count + g_recorder.reason() + ")", kTextLen)
+                     .c_str());
+}
+
+// A write failed while the run loop records: the recording stops at once, the file ends on
+// its last whole row and the status line says so now, not when Record is switched off.
+void onRecordingFailed(void*) {
+  g_recorder.close();
+  failedText(g_recorder.rows());
+  if (pHandle > 0) SetCtrlVal(pHandle, PANEL_TOGGBTN_Record, 0);
+}
+
 void stopRecording() {
   if (!g_recorder.isOpen()) return;
-  const long long rows = g_recorder.rows();
   g_recorder.close();
+  const long long rows = g_recorder.rows();
+  if (g_recorder.failed()) {
+    failedText(rows);
+    return;
+  }
   char text[160];
-  const std::string name = baseName(g_recordPath);
-  if (g_recorder.failed())
-    std::snprintf(text, sizeof text, "Recording to %s failed after %lld rows!", name.c_str(), rows);
-  else
-    std::snprintf(text, sizeof text, "Recorded %lld rows to %s", rows, name.c_str());
+  std::snprintf(text, sizeof text, "Recorded %lld rows to %s", rows, baseName(g_recordPath).c_str());
   ShowStatusText(text);
 }
 
@@ -63,10 +86,16 @@ void startRecording() {
     ShowStatusText("Recording cancelled - no file written!");
     return;
   }
-  if (!g_recorder.open(path) || !g_recorder.attach()) {
+  g_recorder.setFailureHandler(onRecordingFailed, nullptr);
+  if (!g_recorder.open(path)) {
+    SetCtrlVal(pHandle, PANEL_TOGGBTN_Record, 0);
+    cannotWrite(path, g_recorder.reason());
+    return;
+  }
+  if (!g_recorder.attach()) {
     g_recorder.close();
     SetCtrlVal(pHandle, PANEL_TOGGBTN_Record, 0);
-    status("Cannot write %s!", path);
+    cannotWrite(path, "too many listeners");
     return;
   }
   g_recordPath = path;
@@ -101,10 +130,11 @@ ORVEX_CALLBACK(CC_BTNExportStrip) {
     return 0;
   }
   const std::string csv = strip::HistoryCsv(StripHistory());
-  std::FILE* f = std::fopen(path.c_str(), "w");
-  bool ok = f && std::fwrite(csv.data(), 1, csv.size(), f) == csv.size();
-  if (f && std::fclose(f) != 0) ok = false;
-  status(ok ? "Strip chart saved to %s" : "Cannot write %s!", path);
+  std::string reason;
+  if (fileout::WriteWholeFile(path, csv, &reason))
+    status("Strip chart saved to %s", path);
+  else
+    cannotWrite(path, reason);
   return 0;
 }
 
@@ -121,7 +151,10 @@ ORVEX_CALLBACK(CC_BTNSaveGraph) {
     ShowStatusText("Save cancelled - file not written!");
     return 0;
   }
-  status(SaveGraphImage(pHandle, graph, path.c_str()) == 0 ? "Graph saved to %s"
-                                                           : "Cannot write %s!", path);
+  char reason[128] = "";
+  if (SaveGraphImage(pHandle, graph, path.c_str(), reason, sizeof reason) == 0)
+    status("Graph saved to %s", path);
+  else
+    cannotWrite(path, reason);
   return 0;
 }

@@ -8,6 +8,7 @@
 #include "params/page_copy.h"
 #include "params/panel_binding.h"
 #include "params/para_file_io.h"
+#include "platform/file_output.h"
 #include "platform/settings.h"
 #include "platform/ui.h"
 
@@ -39,8 +40,11 @@ void SendParaToFile() {
     for (int k = 0; k < PNUM; ++k) values[page * PNUM + k] = pp[k];
   }
   // A write that fails must say so: the old file (if any) is still there, untouched.
-  if (!parafile::WriteParaFile(file_name, values)) {
-    ShowStatusText("Error writing parameter file! - old file kept");
+  std::string reason;
+  if (!parafile::WriteParaFile(file_name, values, &reason)) {
+    ShowStatusText(fileout::FitText("Error writing ", fileNameOnly(file_name),
+                                    ": " + reason + " - old file kept!", kTextLen)
+                       .c_str());
     return;
   }
   ShowStatusText(("Parameter file saved: " + fileNameOnly(file_name)).c_str());

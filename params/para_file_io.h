@@ -7,11 +7,13 @@
 
 namespace parafile {
 
-// Reads and parses a file; CannotOpen for a missing or unreadable one.
+// Reads and parses a file; CannotOpen for a missing or unreadable one, TooBig (before a byte
+// is read) for one larger than kMaxFileBytes.
 ReadResult ReadParaFile(const std::string& path, uint16_t values[kValues]);
-// Writes the file through a temporary file in the same folder, renamed over the old one
-// only when the whole text is on disk: a failed write leaves an existing file intact.
-// False on failure.
-bool WriteParaFile(const std::string& path, const uint16_t values[kValues]);
+// Writes the file through platform/file_output.h: a regular file is replaced only once the
+// whole text is on disk, a link's target is replaced, a device or pipe is written directly.
+// False on failure with `reason` (the system's words); an existing file is then intact.
+bool WriteParaFile(const std::string& path, const uint16_t values[kValues],
+                   std::string* reason = nullptr);
 
 }  // namespace parafile

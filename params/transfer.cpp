@@ -9,6 +9,7 @@
 #include "link/exchange.h"
 #include "core/frame_codec.h"
 #include "core/page_map.h"
+#include "core/param_words.h"
 #include "params/page_copy.h"
 #include "params/panel_binding.h"
 #include "params/para_file.h"
@@ -53,6 +54,15 @@ void sendPages() {
   for (int page = 0; page < 2; ++page) {
     CopyVarsToPP(page);
     std::memcpy(pages[page], pp, sizeof pages[page]);
+  }
+  // The checks the command line's send applies too: both put the same words on the line.
+  if (!paramwords::BringIntoRange(&pages[0][0], ccdsubpixel, ccdvirtpixel).empty()) {
+    // The panels show what goes out.
+    for (uint16_t page = 0; page < 2; ++page) {
+      std::memcpy(pp, pages[page], sizeof pages[page]);
+      CopyPPtoVars(page);
+    }
+    SetPanelValues();
   }
   WritePagesVerified(target, pages);
 }
@@ -104,8 +114,21 @@ SendResult WritePagesVerified(int where, const uint16_t pages[2][PNUM]) {
   const char* whereText = eeprom ? "EEPROM" : "RAM";
   parameter[0] = 0x0055;
   const frame::Order write = eeprom ? frame::Order::WriteEepromPage : frame::Order::WriteRamPage;
+  char text[kTextLen + 1];
+  // A send cut off between the pages leaves the memory with the new first page beside the
+  // old second one: the user must know, the sensor runs with that mix (and keeps it after
+  // power-off when it is the EEPROM).
+  auto mixed = [&]() {
+    std::snprintf(text, sizeof text, "%s now holds a new first page and an old second page!",
+                  whereText);
+    ShowStatusText(text);
+  };
   for (uint16_t page = 0; page < 2; ++page) {
     WaitLineFree();
+    if (LinkAborted()) {
+      if (page == 1) mixed();
+      return SendResult::Aborted;
+    }
     std::memcpy(pp, pages[page], PNUM * sizeof pp[0]);
     // The sensor's answer to a write is taken within the pause and used by nobody.
     Request request{write, page};
@@ -114,15 +137,23 @@ SendResult WritePagesVerified(int where, const uint16_t pages[2][PNUM]) {
     request.waitingText = page == 0 ? "Transmit ..." : "Line Ok!";
     request.textOnlyWhenWritten = true;
     PendingReply pending;
-    BeginRequest(request, pending);
+    const bool whole = BeginRequest(request, pending);
     while (!pending.done) PumpEvents();
+    // A first page not written whole still lets the second go out, and the read-back tells
+    // what the sensor holds; a second page not written leaves the mix.
+    if (!whole && page == 1) {
+      mixed();
+      return LinkAborted() ? SendResult::Aborted : SendResult::NotAnswered;
+    }
     Pause(pending.sentAt + kPageGap - Timer());
-    if (LinkAborted()) return SendResult::Aborted;
+    if (LinkAborted()) {
+      if (page == 0) mixed();
+      return SendResult::Aborted;
+    }
   }
 
   // Only a read-back tells that the sensor holds what was sent.
   const frame::Order read = eeprom ? frame::Order::ReadEepromPage : frame::Order::ReadRamPage;
-  char text[kTextLen + 1];
   for (uint16_t page = 0; page < 2; ++page) {
     WaitLineFree();
     std::memcpy(pp, pages[page], PNUM * sizeof pp[0]);
@@ -132,8 +163,17 @@ SendResult WritePagesVerified(int where, const uint16_t pages[2][PNUM]) {
     const LinkResult result = Exchange(request);
     if (result == LinkResult::Aborted) return SendResult::Aborted;
     if (result != LinkResult::Ok) {
-      std::snprintf(text, sizeof text, "%s: sensor did not answer - parameters not verified!",
-                    whereText);
+      // Silence that began between the two writes leaves the new first page beside the old
+      // second one; the EEPROM keeps that mix after power-off, so it is named.
+      if (page == 1)
+        std::snprintf(text, sizeof text, "%s: first page verified, second not - may be the old one!",
+                      whereText);
+      else if (eeprom)
+        std::snprintf(text, sizeof text, "%s: not verified - may hold a new first and an old second page!",
+                      whereText);
+      else
+        std::snprintf(text, sizeof text, "%s: sensor did not answer - parameters not verified!",
+                      whereText);
       ShowStatusText(result == LinkResult::BadSync ? FailureText(result, "") : text);
       return SendResult::NotAnswered;
     }

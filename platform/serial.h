@@ -39,6 +39,9 @@ std::vector<ComPortInfo> EnumerateComPortInfo();
 using ComPortSource = std::vector<ComPortInfo> (*)();
 void SetComPortSource(ComPortSource source);
 
+// The system's reason the last OpenComConfig failed ("Permission denied"); empty after a
+// good open.
+std::string ComOpenFailureReason();
 int OpenComConfig(int port, const char* deviceName, long baudRate, int parity, int dataBits,
                   int stopBits, int inputQueueSize, int outputQueueSize);
 int CloseCom(int port);

@@ -29,6 +29,7 @@ struct Port {
 
 std::vector<std::string> g_devices;
 std::map<int, Port> g_ports;
+std::string g_openFailure;  // the system's reason of the last failed open
 ComPortSource g_source = nullptr;
 
 Port* openPort(int port) {
@@ -58,6 +59,8 @@ void deliver(int portNumber) {
 
 void SetComPortList(const std::vector<std::string>& devices) { g_devices = devices; }
 std::vector<std::string> ComPortList() { return g_devices; }
+
+std::string ComOpenFailureReason() { return g_openFailure; }
 
 int AddComPort(const std::string& device) {
   const auto it = std::find(g_devices.begin(), g_devices.end(), device);
@@ -139,8 +142,10 @@ int OpenComConfig(int port, const char* /*deviceName*/, long baudRate, int /*par
   p.serial = std::make_unique<QSerialPort>();
   QSerialPort* s = p.serial.get();
   s->setPortName(QString::fromStdString(g_devices[port - 1]));
+  g_openFailure.clear();
   if (!s->open(QIODevice::ReadWrite)) {
     const auto error = s->error();
+    g_openFailure = s->errorString().toStdString();
     g_ports.erase(port);
     switch (error) {
       case QSerialPort::DeviceNotFoundError:

@@ -148,8 +148,11 @@ int SetGraphCursor(int panel, int control, int cursor, double x, double y);
 int GetGraphCursor(int panel, int control, int cursor, double* x, double* y);
 int SetAxisScalingMode(int panel, int control, int axis, int mode, double min, double max);
 // Saves what a graph shows, at its size on screen: a PDF when `path` ends in ".pdf", a PNG
-// otherwise. Negative when the graph is unknown or the file cannot be written.
-int SaveGraphImage(int panel, int control, const char* path);
+// otherwise, written whole as platform/file_output.h writes files (an old file is replaced
+// only by a complete picture). Negative when the graph is unknown or the file cannot be
+// written; `reason` (when given) then holds the system's reason.
+int SaveGraphImage(int panel, int control, const char* path, char* reason = nullptr,
+                   int reasonSize = 0);
 
 // Strip charts: values are dealt to the traces in turn and appended at the right.
 int PlotStripChart(int panel, int control, const double* values, int count, int start, int skip);

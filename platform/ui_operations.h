@@ -51,7 +51,7 @@
   OP(int, SetGraphCursor, (int panel, int control, int cursor, double x, double y), (panel, control, cursor, x, y), -1) \
   OP(int, GetGraphCursor, (int panel, int control, int cursor, double* x, double* y), (panel, control, cursor, x, y), -1) \
   OP(int, SetAxisScalingMode, (int panel, int control, int axis, int mode, double min, double max), (panel, control, axis, mode, min, max), -1) \
-  OP(int, SaveGraphImage, (int panel, int control, const char* path), (panel, control, path), -1) \
+  OP(int, SaveGraphImage, (int panel, int control, const char* path, char* reason, int reasonSize), (panel, control, path, reason, reasonSize), -1) \
   OP(int, PlotStripChart, (int panel, int control, const double* values, int count, int start, int skip), (panel, control, values, count, start, skip), -1) \
   OP(int, SetTraceAttribute, (int panel, int control, int trace, int attribute, int value), (panel, control, trace, attribute, value), -1) \
   OP(int, SetTraceName, (int panel, int control, int trace, const char* name), (panel, control, trace, name), -1) \

@@ -148,17 +148,22 @@ TEST_F(CliTest, GetWritesBothPagesOfTheChosenMemory) {
   }
 }
 
+// Both pages of another set that the panels' checks keep as it is.
+constexpr uint16_t kOther0[15] = {700, 45, 0, 1, 20, 900, 600, 55, 100, 2, 3, 1, 0, 1, 1};
+constexpr uint16_t kOther1[15] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 1000, 0, 29900, 0};
+
 TEST_F(CliTest, SendWritesTheFileAndVerifiesByReadingBack) {
-  writeFile("new.dat", fileOf(kPage1, kPage0));
+  writeFile("new.dat", fileOf(kOther0, kOther1));
   sensor->clearReceived();
   const Outcome o = runTool(withPort({"send", qpath("new.dat"), "--to", "eeprom"}));
   ASSERT_EQ(o.status, kExitOk) << o.err;
   EXPECT_NE(o.out.find("EEPROM: parameters written and verified!"), std::string::npos);
   uint16_t page[15];
   sensor->eepromPage(0, page);
-  EXPECT_TRUE(std::equal(page, page + 15, kPage1));
+  EXPECT_TRUE(std::equal(page, page + 15, kOther0));
   sensor->eepromPage(1, page);
-  EXPECT_TRUE(std::equal(page, page + 15, kPage0));
+  EXPECT_TRUE(std::equal(page, page + 15, kOther1));
+  EXPECT_EQ(o.err, "") << "nothing was brought into range";
   // Two writes, then two read-backs from the same memory.
   std::vector<int> orders;
   for (const auto& f : sensor->receivedFrames())
@@ -167,7 +172,7 @@ TEST_F(CliTest, SendWritesTheFileAndVerifiesByReadingBack) {
 }
 
 TEST_F(CliTest, SendThatTheSensorDoesNotKeepIsNotVerified) {
-  writeFile("new.dat", fileOf(kPage1, kPage0));
+  writeFile("new.dat", fileOf(kOther0, kOther1));
   sensor->setFault(sim::Fault::LostWrites);
   const Outcome o = runTool(withPort({"send", qpath("new.dat")}));
   EXPECT_EQ(o.status, kExitNotVerified);

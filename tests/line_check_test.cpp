@@ -87,11 +87,11 @@ TEST_F(LineCheck, ChoosingThePortAgainRepeatsTheWholeSetUp) {
 }
 
 TEST_F(LineCheck, APortThatCannotBeOpenedShowsItsTextAndTheToolStaysUsable) {
-  SetComPortList({sensor->slavePath(), "/dev/orvex-no-such-device"});
+  SetComPortList({sensor->slavePath(), "/dev/orvex-none"});
   InsertListItem(pHandle, PANEL_DropDCom, -1, "COM2", 2);
   SetCtrlVal(pHandle, PANEL_DropDCom, 2);
   SimulateCtrlEvent(pHandle, PANEL_DropDCom, EVENT_COMMIT);
-  EXPECT_EQ(StatusLine(), "Cannot open port - COM2 /dev/orvex-no-such-device");
+  EXPECT_EQ(StatusLine(), "Cannot open port - COM2 /dev/orvex-none (No such file or directory)");
   // Requests to a port that is not open end with their timeout text, no crash.
   EXPECT_EQ(CheckComLine(com), 0);
   EXPECT_EQ(StatusLine(), "Timeout-RS-232...");

@@ -109,10 +109,11 @@ INSTANTIATE_TEST_SUITE_P(
                  }},
         TextCase{"APortThatCannotBeOpenedIsNamed",
                  [](OutcomeTexts& t) {
-                   SetComPortList({t.sensor->slavePath(), "/dev/orvex-no-such-device"});
+                   SetComPortList({t.sensor->slavePath(), "/dev/orvex-none"});
                    InsertListItem(pHandle, PANEL_DropDCom, -1, "COM2", 2);
                    Change(pHandle, PANEL_DropDCom, 2, EVENT_COMMIT);
-                   return std::string("Cannot open port - COM2 /dev/orvex-no-such-device");
+                   return std::string(
+                       "Cannot open port - COM2 /dev/orvex-none (No such file or directory)");
                  }},
         TextCase{"APortNumberWithoutDeviceIsNamed",
                  [](OutcomeTexts& t) {

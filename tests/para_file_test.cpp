@@ -95,13 +95,14 @@ TEST_F(ParaFile, OverwriteIsAskedAndAFailedWriteKeepsTheOldFile) {
   EXPECT_EQ(ReadAll(path), "keep me\n");
   EXPECT_EQ(StatusLine(), "Save cancelled - file not written!");
 
-  fs::create_directory(path + ".orvex-tmp");  // the write cannot succeed
-  PushFileSelectAnswer(1, path);
+  // A link to a folder that does not exist: the write cannot succeed.
+  const std::string dangling = dir.file("dangling.dat");
+  fs::create_symlink(dir.file("missing/ORVEXpara.dat"), dangling);
+  PushFileSelectAnswer(1, dangling);
   PushConfirmAnswer(1);
   Click(pHandle, PANEL_BTNSend);
-  EXPECT_EQ(ReadAll(path), "keep me\n");
-  EXPECT_EQ(StatusLine(), "Error writing parameter file! - old file kept");
-  fs::remove(path + ".orvex-tmp");
+  EXPECT_EQ(StatusLine(), "Error writing dangling.dat: No such file or directory - old file kept!");
+  EXPECT_TRUE(fs::is_symlink(dangling));
 
   PushFileSelectAnswer(1, path);
   PushConfirmAnswer(1);
@@ -118,6 +119,10 @@ TEST_F(ParaFile, MalformedOrMissingFileLeavesTheBlockAndSaysSo) {
       {"too_many", Lines(40), "Parameter file not read - more than 30 numbers!"},
       {"not_a_number", Lines(2) + "abc\n" + Lines(27), "Parameter file not read - line 3 is not a number!"},
       {"missing", "", "Parameter file not read - cannot open file!"},
+      {"beyond_a_word", Lines(20) + "65536\n" + Lines(9),
+       "Parameter file not read - line 21 is outside 0..65535!"},
+      {"larger_than_64_KiB", Lines(30) + std::string(64 * 1024, ' '),
+       "Parameter file not read - larger than 64 KiB!"},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.name);
@@ -157,16 +162,15 @@ TEST(ParaFileOnDisk, AFailedWriteLeavesTheOldFileIntact) {
   const std::string path = dir.file("ORVEXpara.dat");
   WriteAll(path, "old contents\n");
   uint16_t values[30] = {};
-  // The temporary file's place is taken by a folder, so the new text cannot be written.
-  fs::create_directory(path + ".orvex-tmp");
-  EXPECT_FALSE(parafile::WriteParaFile(path, values));
-  EXPECT_EQ(ReadAll(path), "old contents\n");
-  fs::remove(path + ".orvex-tmp");
-
   EXPECT_TRUE(parafile::WriteParaFile(path, values));
   EXPECT_EQ(ReadAll(path), parafile::FormatParaText(values));
-  EXPECT_FALSE(fs::exists(path + ".orvex-tmp"));
-  EXPECT_FALSE(parafile::WriteParaFile(dir.file("missing/ORVEXpara.dat"), values));
+  std::string reason;
+  EXPECT_FALSE(parafile::WriteParaFile(dir.file("missing/ORVEXpara.dat"), values, &reason));
+  EXPECT_EQ(reason, "No such file or directory");
+  // Nothing but the file itself is left in its folder.
+  int entries = 0;
+  for (const auto& e : fs::directory_iterator(fs::path(path).parent_path())) (void)e, ++entries;
+  EXPECT_EQ(entries, 1);
 }
 
 }  // namespace

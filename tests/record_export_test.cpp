@@ -76,7 +76,8 @@ struct RecordRefusal {
 TEST_F(RecordExport, RecordWithoutAFileSwitchesItselfOff) {
   const RecordRefusal cases[] = {
       {"cancelled dialog", 0, "", "Recording cancelled - no file written!"},
-      {"folder that does not exist", 2, "missing/run.csv", "Cannot write run.csv!"},
+      {"folder that does not exist", 2, "missing/run.csv",
+       "Cannot write run.csv! (No such file or directory)"},
   };
   for (const RecordRefusal& c : cases) {
     SCOPED_TRACE(c.name);
@@ -140,7 +141,7 @@ TEST_F(RecordExport, SaveGraphWritesThePictureInTheChosenFormat) {
   }
   PushFileSelectAnswer(2, dir.file("missing/chart.png"));
   Click(pHandle, PANEL_BTNSaveGraph);
-  EXPECT_EQ(StatusLine(), "Cannot write chart.png!");
+  EXPECT_EQ(StatusLine(), "Cannot write chart.png! (No such file or directory)");
 }
 
 }  // namespace

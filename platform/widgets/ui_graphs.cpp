@@ -4,11 +4,18 @@
 // (see LivePlot), not the axes, labels and grid.
 #include <qcustomplot.h>
 
+#include <QBuffer>
+#include <QFile>
+#include <QTemporaryDir>
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <map>
+#include <string>
 
+#include "platform/file_output.h"
 #include "platform/widgets/live_plot.h"
 #include "platform/widgets/ui_internal.h"
 #include "platform/ui_test_hooks.h"
@@ -426,15 +433,42 @@ int GraphPlotCount(int p, int id) {
 
 namespace widgets_ui {
 
-int SaveGraphImage(int p, int id, const char* path) {
+
+int SaveGraphImage(int p, int id, const char* path, char* reason, int reasonSize) {
+  auto failed = [&](const std::string& why) {
+    if (reason && reasonSize > 0) std::snprintf(reason, static_cast<size_t>(reasonSize), "%s", why.c_str());
+    return -1;
+  };
   QCustomPlot* plot = plotOf(p, id);
-  if (!plot || !path) return -1;
-  const QString file = QString::fromUtf8(path);
-  // Width and height 0: the size the graph has on screen.
-  const bool saved = file.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive)
-                         ? plot->savePdf(file, 0, 0)
-                         : plot->savePng(file, 0, 0);
-  return saved ? 0 : -1;
+  if (!plot) return failed("no such graph");
+  if (!path) return failed(fileout::ReasonOf(EINVAL));
+  // The whole picture is made in memory first, so the file receives it whole or not at all.
+  QByteArray bytes;
+  if (QString::fromUtf8(path).endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive)) {
+    // The PDF writer only writes to a file: a private one, read back.
+    QTemporaryDir dir;
+    if (!dir.isValid()) return failed("no room for a temporary file: " + dir.errorString().toStdString());
+    const QString scratch = dir.filePath(QStringLiteral("graph.pdf"));
+    // Width and height 0: the size the graph has on screen.
+    if (!plot->savePdf(scratch, 0, 0)) return failed("the PDF could not be made");
+    QFile made(scratch);
+    if (!made.open(QIODevice::ReadOnly)) return failed(made.errorString().toStdString());
+    bytes = made.readAll();
+    if (made.error() != QFileDevice::NoError || bytes.isEmpty())
+      return failed("the PDF could not be made");
+  } else {
+    QImage image = plot->toPixmap(0, 0, 1.0).toImage();
+    // As the graph's own PNG export marks it: 96 dots per inch.
+    const int dotsPerMeter = qRound(96 / 0.0254);
+    image.setDotsPerMeterX(dotsPerMeter);
+    image.setDotsPerMeterY(dotsPerMeter);
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    if (image.isNull() || !image.save(&buffer, "PNG")) return failed("the PNG could not be made");
+  }
+  std::string why;
+  if (!fileout::WriteWholeFile(path, bytes.toStdString(), &why)) return failed(why);
+  return 0;
 }
 
 }  // namespace widgets_ui
