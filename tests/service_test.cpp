@@ -6,10 +6,12 @@
 #include <netinet/in.h>
 #include <signal.h>
 #include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <QProcess>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -78,7 +80,8 @@ class Service : public ::testing::Test {
     sensor->stop();
   }
 
-  void start(QStringList more = {}, bool withPort = true) {
+  void start(QStringList more = {}, bool withPort = true,
+             const QStringList& environment = {}) {
     QStringList args;
     if (withPort) args << "--port" << QString::fromStdString(device);
     args << "--trace" << QString::fromStdString(dir.file("line.log"));
@@ -87,6 +90,7 @@ class Service : public ::testing::Test {
     service.setArguments(args + more);
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.remove("NOTIFY_SOCKET");
+    for (const QString& e : environment) env.insert(e.section('=', 0, 0), e.section('=', 1));
     service.setProcessEnvironment(env);
     service.start();
     ASSERT_TRUE(service.waitForStarted(10000));
@@ -346,6 +350,37 @@ TEST_F(Service, OptionsOverrideTheFileAndSighupReadsItAgain) {
   ::kill(static_cast<pid_t>(service.processId()), SIGHUP);
   ASSERT_TRUE(waitForLog("<3>reload:")) << log;
   EXPECT_EQ(registers({"ir", "12", "2"}, second).size(), 2u) << log;
+}
+
+TEST_F(Service, TellsTheServiceManagerReadyStatusAndWatchdog) {
+  const std::string path = dir.file("notify.sock");
+  const int fd = socket(AF_UNIX, SOCK_DGRAM | SOCK_NONBLOCK, 0);
+  sockaddr_un a{};
+  a.sun_family = AF_UNIX;
+  std::strncpy(a.sun_path, path.c_str(), sizeof a.sun_path - 1);
+  ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+  start({}, true,
+        {"NOTIFY_SOCKET=" + QString::fromStdString(path), "WATCHDOG_USEC=200000"});
+  std::string all;
+  int watchdogs = 0;
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (std::chrono::steady_clock::now() < until &&
+         !(all.find("READY=1") != std::string::npos &&
+           all.find("STATUS=polling " + device) != std::string::npos && watchdogs >= 3)) {
+    char message[512];
+    const ssize_t n = recv(fd, message, sizeof message, 0);
+    if (n <= 0) {
+      service.waitForReadyRead(20);  // nothing yet: give the service a moment
+      continue;
+    }
+    const std::string m(message, static_cast<size_t>(n));
+    watchdogs += m == "WATCHDOG=1";
+    all += m + "\n";
+  }
+  close(fd);
+  EXPECT_NE(all.find("READY=1"), std::string::npos) << all;
+  EXPECT_NE(all.find("STATUS=polling " + device), std::string::npos) << all;
+  EXPECT_GE(watchdogs, 3) << all;
 }
 
 TEST_F(Service, ValuesReachTheBrokerAndSigtermEndsPromptlyWithOffline) {
