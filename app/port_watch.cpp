@@ -25,6 +25,13 @@ struct Watch {
   std::vector<std::string> labels;    // what the selector shows now
 } g_watch;
 
+// The ports the tool started with that no scan has found: given on the command line.
+std::set<std::string> g_given;
+
+void onPortLost(int port) {
+  if (port == com) RescanPorts();
+}
+
 std::string labelFor(int number, const std::string& device, const ComPortInfo* info) {
   std::string label = "COM" + std::to_string(number) + "  " + device;
   if (!info) return label;
@@ -63,9 +70,6 @@ void fillSelector(const std::vector<ComPortInfo>& found, const std::set<std::str
   SetCtrlVal(pHandle, PANEL_DropDCom, com);
 }
 
-// The ports the tool started with that no scan has found: given on the command line.
-std::set<std::string> g_given;
-
 }  // namespace
 
 void RescanPorts() {
@@ -79,16 +83,25 @@ void RescanPorts() {
     g_watch.port = com;
     g_watch.chosen = chosenFound ? Chosen::Present : Chosen::NeverSeen;
   }
+  // A port whose device hung up or failed has been closed by the serial layer already; a
+  // device never enumerated (a pseudo-terminal given on the command line) is back once its
+  // node is there again. Either is looked at once a scan, never in between.
+  const bool lost = ComPortLost(com);
+  const std::vector<std::string> devices = ComPortList();
+  const bool given = com >= 1 && com <= static_cast<int>(devices.size()) &&
+                     g_given.count(devices[static_cast<size_t>(com - 1)]) > 0;
+  const bool back = chosenFound || (given && ComDeviceExists(devices[static_cast<size_t>(com - 1)]));
   // While a conversation runs it owns the line; the next scan decides.
   if (!LinkBusy()) {
-    if (g_watch.chosen == Chosen::Present && !chosenFound) {
+    if (g_watch.chosen != Chosen::Gone &&
+        (lost || (g_watch.chosen == Chosen::Present && !chosenFound))) {
       g_watch.chosen = Chosen::Gone;
       RequestStop();
       ReleaseLine();  // a loop's request still on the port is given up
       CloseCom(com);
       const std::string text = PortName(com) + " has gone: waiting for it to come back";
       ShowStatusText(text.c_str());
-    } else if (g_watch.chosen == Chosen::Gone && chosenFound) {
+    } else if (g_watch.chosen == Chosen::Gone && back) {
       g_watch.chosen = Chosen::Present;
       const std::string text = PortName(com) + " is back: setting up the line ...";
       ShowText(text.c_str());
@@ -116,6 +129,7 @@ void StartPortWatch() {
     if (!enumerated) g_given.insert(device);
   }
   g_watch = Watch();
+  SetComLostHook(onPortLost);
   RescanPorts();
   InstallPanelTimer(pHandle, kRescanSeconds, RescanPorts);
 }

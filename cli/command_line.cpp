@@ -1,12 +1,11 @@
 #include "cli/command_line.h"
 
+#include <QCoreApplication>
 #include <cstdio>
 
 #include "cli/commands.h"
 #include "cli/exit_status.h"
 #include "cli/options.h"
-
-bool IsSubCommandLine(int argc, char** argv) { return argc > 1 && cli::IsCommand(argv[1]); }
 
 int RunCommandLine(int argc, char** argv) {
   const std::vector<std::string> args(argv + 1, argv + argc);
@@ -20,6 +19,8 @@ int RunCommandLine(int argc, char** argv) {
                  o.error.c_str(), o.command.c_str());
     return kExitUsage;
   }
+  // The line is decided: only now the event loop the port needs (no window, no display).
+  QCoreApplication app(argc, argv);
   if (o.command == "info") return cli::RunInfo(o);
   if (o.command == "get") return cli::RunGet(o);
   if (o.command == "send") return cli::RunSend(o);

@@ -61,3 +61,11 @@ int InstallComCallback(int port, int eventMask, int notifyCount, int eventCharac
                        ComCallbackPtr callback, void* callbackData);
 // Bytes handed to the port by ComWrt since it was opened (the benchmark counts cycles by it).
 long long ComBytesWritten(int port);
+
+// True once the port's device hung up or failed (unplugged, the other end of a
+// pseudo-terminal closed): the port was then closed, and stays so until it is opened again.
+bool ComPortLost(int port);
+// `hook` runs from event handling once a port has been lost (nullptr: none).
+void SetComLostHook(void (*hook)(int port));
+// Whether a device node of that name is there now.
+bool ComDeviceExists(const std::string& device);
