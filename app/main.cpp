@@ -41,14 +41,14 @@ int main(int argc, char** argv) {
   if (argc > 1 && argv[1][0] != '-') {
     const std::string error = cli::UnknownCommandError(argv[1]);
     if (!error.empty()) {
-      std::fprintf(stderr, "orvex-zevor: %s (see --help)\n", error.c_str());
+      std::fprintf(stderr, "orvex-zevor: %s (see --help)\n", cli::OneLine(error).c_str());
       return 2;
     }
     return RunCommandLine(argc, argv);
   }
   const cli::WindowOptions given = cli::ParseWindowArgs(std::vector<std::string>(argv + 1, argv + argc));
   if (!given.error.empty()) {
-    std::fprintf(stderr, "orvex-zevor: %s (see --help)\n", given.error.c_str());
+    std::fprintf(stderr, "orvex-zevor: %s (see --help)\n", cli::OneLine(given.error).c_str());
     return 2;
   }
   if (given.help) {
@@ -61,7 +61,7 @@ int main(int argc, char** argv) {
   }
   if (given.simulate && !sim::VirtualSensor::hasScenario(given.scenario)) {
     std::fprintf(stderr, "orvex-zevor: unknown scenario '%s' (see --help)\n",
-                 given.scenario.c_str());
+                 cli::OneLine(given.scenario).c_str());
     return 2;
   }
   // Qt takes its own options (-style Fusion, -platform xcb, -stylesheet FILE, ...).

@@ -6,6 +6,7 @@
 #include "cli/commands.h"
 #include "cli/exit_status.h"
 #include "cli/options.h"
+#include "cli/window_options.h"
 
 int RunCommandLine(int argc, char** argv) {
   const std::vector<std::string> args(argv + 1, argv + argc);
@@ -16,7 +17,7 @@ int RunCommandLine(int argc, char** argv) {
   }
   if (!o.error.empty()) {
     std::fprintf(stderr, "orvex-zevor %s: %s (see orvex-zevor %s --help)\n", o.command.c_str(),
-                 o.error.c_str(), o.command.c_str());
+                 cli::OneLine(o.error).c_str(), o.command.c_str());
     return kExitUsage;
   }
   // The line is decided: only now the event loop the port needs (no window, no display).

@@ -69,7 +69,9 @@ bool IsCommand(const std::string& word) {
 Options Parse(const std::vector<std::string>& args) {
   Options o;
   if (args.empty() || !IsCommand(args[0])) {
-    o.error = args.empty() ? "no command" : "unknown command '" + args[0] + "'";
+    // Only up to a '=': the word may be an option with a password meant for another command.
+    o.error = args.empty() ? "no command"
+                           : "unknown command '" + args[0].substr(0, args[0].find('=')) + "'";
     return o;
   }
   o.command = args[0];

@@ -67,6 +67,13 @@ bool takeValue(const std::vector<std::string>& args, size_t& i, const std::strin
 
 }  // namespace
 
+std::string OneLine(const std::string& text) {
+  std::string line = text;
+  for (char& c : line)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+  return line;
+}
+
 std::string UnknownCommandError(const std::string& word) {
   if (IsCommand(word)) return {};
   std::string commands;
@@ -96,7 +103,9 @@ WindowOptions ParseWindowArgs(const std::vector<std::string>& args) {
     } else if (!a.empty() && a[0] == '-') {
       o.error = "unknown option '" + a.substr(0, a.find('=')) + "'";
     } else {
-      o.error = i == 0 ? UnknownCommandError(a) : "unexpected argument '" + a + "'";
+      // A sub-command is only one as the first word, and never reaches this check.
+      o.error = i == 0 && !IsCommand(a) ? UnknownCommandError(a)
+                                        : "unexpected argument '" + a + "'";
     }
   }
   if (!o.error.empty() || o.help || o.version) return o;

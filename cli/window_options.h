@@ -26,4 +26,8 @@ WindowOptions ParseWindowArgs(const std::vector<std::string>& args);
 // word that is none (an error naming it). Empty when `word` is a sub-command.
 std::string UnknownCommandError(const std::string& word);
 
+// `text` fit for one line of standard error: control characters (a newline, an escape
+// sequence given in an argument) shown as '?'.
+std::string OneLine(const std::string& text);
+
 }  // namespace cli

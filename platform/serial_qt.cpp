@@ -286,6 +286,22 @@ int WaitForComInput(int port, double seconds) {
   return 0;
 }
 
+int ComReadWaiting(int port) {
+  Port* p = openPort(port);
+  if (!p) return -3;
+  // The receive handler is held back: the caller takes the bytes itself.
+  const bool wasInCallback = p->inCallback;
+  p->inCallback = true;
+  if (!p->serial->waitForReadyRead(0)) {
+    if (Port* again = openPort(port); again && again->serial->error() == QSerialPort::TimeoutError)
+      again->serial->clearError();
+  }
+  Port* again = openPort(port);  // a hang-up found meanwhile closes it
+  if (!again) return -3;
+  again->inCallback = wasInCallback;
+  return static_cast<int>(again->serial->bytesAvailable());
+}
+
 int GetInQLen(int port) {
   Port* p = openPort(port);
   return p ? static_cast<int>(p->serial->bytesAvailable()) : -3;
