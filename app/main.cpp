@@ -1,7 +1,6 @@
 // orvex-zevor [--simulate[=SCENARIO]] [--port DEVICE] [--trace FILE] [--help] [--version]
 // orvex-zevor info|get|send|compare|monitor [options]: a sub-command, no window.
 #include <cstdio>
-#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -46,7 +45,8 @@ int main(int argc, char** argv) {
     }
     return RunCommandLine(argc, argv);
   }
-  const cli::WindowOptions given = cli::ParseWindowArgs(std::vector<std::string>(argv + 1, argv + argc));
+  const cli::WindowOptions given =
+      cli::ParseWindowArgs(std::vector<std::string>(argv + 1, argv + argc));
   if (!given.error.empty()) {
     std::fprintf(stderr, "orvex-zevor: %s (see --help)\n", cli::OneLine(given.error).c_str());
     return 2;

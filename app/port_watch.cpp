@@ -88,9 +88,10 @@ void RescanPorts() {
   // node is there again. Either is looked at once a scan, never in between.
   const bool lost = ComPortLost(com);
   const std::vector<std::string> devices = ComPortList();
-  const bool given = com >= 1 && com <= static_cast<int>(devices.size()) &&
-                     g_given.count(devices[static_cast<size_t>(com - 1)]) > 0;
-  const bool back = chosenFound || (given && ComDeviceExists(devices[static_cast<size_t>(com - 1)]));
+  const std::string device =
+      com >= 1 && com <= static_cast<int>(devices.size()) ? devices[static_cast<size_t>(com - 1)]
+                                                          : std::string();
+  const bool back = chosenFound || (g_given.count(device) > 0 && ComDeviceExists(device));
   // While a conversation runs it owns the line; the next scan decides.
   if (!LinkBusy()) {
     if (g_watch.chosen != Chosen::Gone &&

@@ -111,7 +111,8 @@ WindowOptions ParseWindowArgs(const std::vector<std::string>& args) {
   if (!o.error.empty() || o.help || o.version) return o;
   // An empty name would silently mean "the first port found" or no log at all.
   if (portGiven && o.port.empty()) o.error = "--port needs a device name, not an empty text";
-  else if (traceGiven && o.traceFile.empty()) o.error = "--trace needs a file name, not an empty text";
+  else if (traceGiven && o.traceFile.empty())
+    o.error = "--trace needs a file name, not an empty text";
   return o;
 }
 

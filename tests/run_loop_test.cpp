@@ -304,7 +304,8 @@ TEST_F(HeldPressesAfterStartUp, TeachReachesTheLineWithinOneLoopCycleOfTheStartU
     std::vector<uint16_t> o;
     const auto frames = sensor->receivedFrames();
     for (size_t i = startUpFrames; i < frames.size(); ++i)
-      if (frames[i].order != static_cast<uint16_t>(frame::Order::DataBlock)) o.push_back(frames[i].order);
+      if (frames[i].order != static_cast<uint16_t>(frame::Order::DataBlock))
+        o.push_back(frames[i].order);
     return o;
   };
   const auto taught = [&] {
