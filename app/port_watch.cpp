@@ -84,14 +84,18 @@ void RescanPorts() {
     g_watch.chosen = chosenFound ? Chosen::Present : Chosen::NeverSeen;
   }
   // A port whose device hung up or failed has been closed by the serial layer already; a
-  // device never enumerated (a pseudo-terminal given on the command line) is back once its
-  // node is there again. Either is looked at once a scan, never in between.
+  // device never enumerated (given on the command line, as a link to a pseudo-terminal) is
+  // back once its node is there again. Either is looked at once a scan, never in between. A
+  // pseudo-terminal's own node never comes back: the kernel gives its number to the next
+  // terminal opened, which may be somebody's shell.
   const bool lost = ComPortLost(com);
   const std::vector<std::string> devices = ComPortList();
   const std::string device =
       com >= 1 && com <= static_cast<int>(devices.size()) ? devices[static_cast<size_t>(com - 1)]
                                                           : std::string();
-  const bool back = chosenFound || (g_given.count(device) > 0 && ComDeviceExists(device));
+  const bool reusedNumber = device.rfind("/dev/pts/", 0) == 0;
+  const bool back = chosenFound || (g_given.count(device) > 0 && !reusedNumber &&
+                                    ComDeviceExists(device));
   // While a conversation runs it owns the line; the next scan decides.
   if (!LinkBusy()) {
     if (g_watch.chosen != Chosen::Gone &&
