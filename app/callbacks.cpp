@@ -25,8 +25,9 @@
 
 namespace {
 
-// `exchange`: the control starts an exchange with the sensor (or a loop of them), so its
-// presses are held while another sequence of exchanges runs (see dispatch).
+// `exchange`: the control starts an exchange with the sensor (or a loop of them), or chooses
+// where one goes, so its presses are held while another sequence of exchanges runs (see
+// dispatch).
 struct Binding {
   int resource;
   int control;
@@ -36,9 +37,11 @@ struct Binding {
 
 const Binding kBindings[] = {
     {PANEL, PANEL_DropDCom, CC_DropDCom, true},
-    {PANEL, PANEL_RBTRam, CC_RBTRam},
-    {PANEL, PANEL_RBTEeprom, CC_RBTEeprom},
-    {PANEL, PANEL_RBTFile, CC_RBTFile},
+    // A target change waits for a Get or Send to end, so its pages all come from, or all go
+    // to, the target it started with.
+    {PANEL, PANEL_RBTRam, CC_RBTRam, true},
+    {PANEL, PANEL_RBTEeprom, CC_RBTEeprom, true},
+    {PANEL, PANEL_RBTFile, CC_RBTFile, true},
     {PANEL, PANEL_BTNGet, CC_BTNGet, true},
     {PANEL, PANEL_BTNSend, CC_BTNSend, true},
     {PANEL, PANEL_BTNRun, CC_BTNRun, true},
@@ -119,6 +122,13 @@ void replayHeld() {
     const HeldPress p = g_held[0];
     std::copy(g_held + 1, g_held + g_heldCount, g_held);
     --g_heldCount;
+    // A held Run or Video starts a loop that returns only at Stop: the presses behind it are
+    // then taken from the loop's own event handling, as if pressed inside the loop. Behind a
+    // Get or a Send the next replay finds the line busy and waits for that sequence's end.
+    if (g_heldCount > 0 && !g_replayPosted) {
+      g_replayPosted = true;
+      PostDeferredCall(replayHeld);
+    }
     dispatch(p.panel, p.control, p.event, reinterpret_cast<void*>(p.binding), p.eventData1,
              p.eventData2);
   }

@@ -1,15 +1,14 @@
 // orvex-zevor [--simulate[=SCENARIO]] [--port DEVICE] [--trace FILE] [--help] [--version]
 // orvex-zevor info|get|send|compare|monitor [options]: a sub-command, no window.
-#include <QCoreApplication>
-#include <QStringList>
 #include <cstdio>
-#include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/port_watch.h"
 #include "app/startup.h"
 #include "cli/command_line.h"
+#include "cli/window_options.h"
 #include "link/trace.h"
 #include "platform/serial.h"
 #include "platform/ui.h"
@@ -38,67 +37,46 @@ void printHelp() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (IsSubCommandLine(argc, argv)) {
-    // A sub-command needs the event loop and the serial port, but no window and no display.
-    QCoreApplication app(argc, argv);
+  // Everything that decides between a sub-command, the window and a usage error happens
+  // before any Qt application object exists: a wrong line is exit 2 with or without a display.
+  if (argc > 1 && argv[1][0] != '-') {
+    const std::string error = cli::UnknownCommandError(argv[1]);
+    if (!error.empty()) {
+      std::fprintf(stderr, "orvex-zevor: %s (see --help)\n", cli::OneLine(error).c_str());
+      return 2;
+    }
     return RunCommandLine(argc, argv);
   }
-  // A word that is no sub-command is a typing error, not a request for the window (which would
-  // end in the toolkit's abort where there is no display).
-  if (argc > 1 && argv[1][0] != '-') {
-    std::fprintf(stderr, "orvex-zevor: unknown command '%s' (see --help)\n", argv[1]);
+  const cli::WindowOptions given =
+      cli::ParseWindowArgs(std::vector<std::string>(argv + 1, argv + argc));
+  if (!given.error.empty()) {
+    std::fprintf(stderr, "orvex-zevor: %s (see --help)\n", cli::OneLine(given.error).c_str());
     return 2;
   }
-  // --help and --version need no display.
-  for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
-      printHelp();
-      return 0;
-    }
-    if (std::strcmp(argv[i], "--version") == 0) {
-      std::printf("ORVEX-Zevor Version 3.0\n");
-      return 0;
-    }
+  if (given.help) {
+    printHelp();
+    return 0;
   }
-  // Qt takes its own options first (-style Fusion, -platform xcb, -stylesheet FILE, ...);
-  // what is left is ours.
+  if (given.version) {
+    std::printf("ORVEX-Zevor Version 3.0\n");
+    return 0;
+  }
+  if (given.simulate && !sim::VirtualSensor::hasScenario(given.scenario)) {
+    std::fprintf(stderr, "orvex-zevor: unknown scenario '%s' (see --help)\n",
+                 cli::OneLine(given.scenario).c_str());
+    return 2;
+  }
+  // Qt takes its own options (-style Fusion, -platform xcb, -stylesheet FILE, ...).
   UseWidgetsUserInterface();
   if (InitCVIRTEEx(argc, argv) == 0) return -1;
   struct EndUi {
     ~EndUi() { EndUserInterface(); }
   } endUi;  // last, after the virtual sensor has stopped
-  const QStringList args = QCoreApplication::arguments();
 
-  bool simulate = false;
-  std::string traceFile;
-  std::string scenario = "default";
-  std::string device;
-  for (int i = 1; i < args.size(); ++i) {
-    const std::string arg = args[i].toStdString();
-    const bool hasValue = i + 1 < args.size();
-    if (arg == "--simulate") {
-      simulate = true;
-    } else if (arg.rfind("--simulate=", 0) == 0) {
-      simulate = true;
-      scenario = arg.substr(std::strlen("--simulate="));
-    } else if (arg == "--port" && hasValue) {
-      device = args[++i].toStdString();
-    } else if (arg.rfind("--port=", 0) == 0) {
-      device = arg.substr(std::strlen("--port="));
-    } else if (arg == "--trace" && hasValue) {
-      traceFile = args[++i].toStdString();
-    } else if (arg.rfind("--trace=", 0) == 0) {
-      traceFile = arg.substr(std::strlen("--trace="));
-    } else {
-      std::fprintf(stderr, "orvex-zevor: unknown argument '%s' (see --help)\n", arg.c_str());
-      return 2;
-    }
-  }
-
-  if (simulate && !sim::VirtualSensor::hasScenario(scenario)) {
-    std::fprintf(stderr, "orvex-zevor: unknown scenario '%s' (see --help)\n", scenario.c_str());
-    return 2;
-  }
+  const bool simulate = given.simulate;
+  const std::string& scenario = given.scenario;
+  const std::string& device = given.port;
+  const std::string& traceFile = given.traceFile;
   if (!traceFile.empty() && !StartTrace(traceFile)) {
     std::fprintf(stderr, "orvex-zevor: cannot write the traffic log %s: %s\n", traceFile.c_str(),
                  TraceReason().c_str());

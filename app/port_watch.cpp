@@ -26,6 +26,12 @@ struct Watch {
 } g_watch;
 
 std::string g_virtualSensor;  // the device of the built-in virtual sensor
+// The ports the tool started with that no scan has found: given on the command line.
+std::set<std::string> g_given;
+
+void onPortLost(int port) {
+  if (port == com) RescanPorts();
+}
 
 std::string labelFor(int number, const std::string& device, const ComPortInfo* info) {
   std::string label = "COM" + std::to_string(number) + "  " + device;
@@ -66,9 +72,6 @@ void fillSelector(const std::vector<ComPortInfo>& found, const std::set<std::str
   SetCtrlVal(pHandle, PANEL_DropDCom, com);
 }
 
-// The ports the tool started with that no scan has found: given on the command line.
-std::set<std::string> g_given;
-
 }  // namespace
 
 void RescanPorts() {
@@ -82,16 +85,30 @@ void RescanPorts() {
     g_watch.port = com;
     g_watch.chosen = chosenFound ? Chosen::Present : Chosen::NeverSeen;
   }
+  // A port whose device hung up or failed has been closed by the serial layer already; a
+  // device never enumerated (given on the command line, as a link to a pseudo-terminal) is
+  // back once its node is there again. Either is looked at once a scan, never in between. A
+  // pseudo-terminal's own node never comes back: the kernel gives its number to the next
+  // terminal opened, which may be somebody's shell.
+  const bool lost = ComPortLost(com);
+  const std::vector<std::string> devices = ComPortList();
+  const std::string device =
+      com >= 1 && com <= static_cast<int>(devices.size()) ? devices[static_cast<size_t>(com - 1)]
+                                                          : std::string();
+  const bool reusedNumber = device.rfind("/dev/pts/", 0) == 0;
+  const bool back = chosenFound || (g_given.count(device) > 0 && !reusedNumber &&
+                                    ComDeviceExists(device));
   // While a conversation runs it owns the line; the next scan decides.
   if (!LinkBusy()) {
-    if (g_watch.chosen == Chosen::Present && !chosenFound) {
+    if (g_watch.chosen != Chosen::Gone &&
+        (lost || (g_watch.chosen == Chosen::Present && !chosenFound))) {
       g_watch.chosen = Chosen::Gone;
       RequestStop();
       ReleaseLine();  // a loop's request still on the port is given up
       CloseCom(com);
       const std::string text = PortName(com) + " has gone: waiting for it to come back";
       ShowStatusText(text.c_str());
-    } else if (g_watch.chosen == Chosen::Gone && chosenFound) {
+    } else if (g_watch.chosen == Chosen::Gone && back) {
       g_watch.chosen = Chosen::Present;
       const std::string text = PortName(com) + " is back: setting up the line ...";
       ShowText(text.c_str());
@@ -121,6 +138,7 @@ void StartPortWatch() {
     if (!enumerated) g_given.insert(device);
   }
   g_watch = Watch();
+  SetComLostHook(onPortLost);
   RescanPorts();
   InstallPanelTimer(pHandle, kRescanSeconds, RescanPorts);
 }

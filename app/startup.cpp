@@ -201,6 +201,9 @@ int StartTool(const StartOptions& options) {
   {
     // Presses made while the port opens and the sensor answers run after the conversation.
     LinkSequence busy;
+    // The window's first paint (fonts, graphs: long on a loaded machine) is done before the
+    // first request goes out, not while its reply is awaited.
+    ProcessPendingEvents();
     InitRS232(com);
   }
   StartBrokerPublishing();  // once the sensor is identified: its id and `info`

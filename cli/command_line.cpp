@@ -1,14 +1,14 @@
 #include "cli/command_line.h"
 
+#include <QCoreApplication>
 #include <cstdio>
 
 #include "cli/commands.h"
 #include "cli/exit_status.h"
 #include "cli/options.h"
-#include "platform/headless/headless_ui.h"
+#include "cli/window_options.h"
 #include "link/trace.h"
-
-bool IsSubCommandLine(int argc, char** argv) { return argc > 1 && cli::IsCommand(argv[1]); }
+#include "platform/headless/headless_ui.h"
 
 int RunCommandLine(int argc, char** argv) {
   // No window: what the logic shows is recorded, nothing is drawn.
@@ -21,9 +21,11 @@ int RunCommandLine(int argc, char** argv) {
   }
   if (!o.error.empty()) {
     std::fprintf(stderr, "orvex-zevor %s: %s (see orvex-zevor %s --help)\n", o.command.c_str(),
-                 o.error.c_str(), o.command.c_str());
+                 cli::OneLine(o.error).c_str(), o.command.c_str());
     return kExitUsage;
   }
+  // The line is decided: only now the event loop the port needs (no window, no display).
+  QCoreApplication app(argc, argv);
   int status = kExitOk;
   if (o.command == "info") status = cli::RunInfo(o);
   else if (o.command == "get") status = cli::RunGet(o);

@@ -109,16 +109,23 @@ int RunMonitor(const Options& o) {
 
   RemoveRawValuesListener(checkLimits, &limits);
   recorder.close();
+  bool brokerGotNothing = false;
   if (publisher.running()) {
     publisher.stop();
     const PublisherCounts c = publisher.counts();
     std::fprintf(stderr, "orvex-zevor monitor: mqtt %s: %lld sent, %lld lost, %lld not sent\n",
                  publisher.topic("").c_str(), c.sent, c.lost, c.queued);
     MqttLibraryCleanup();
+    brokerGotNothing = c.sent == 0;
   }
   if (recorder.failed()) {
     Complain(o.command, "writing " + o.csv + " failed after " + std::to_string(recorder.rows()) +
                             " rows: " + recorder.reason());
+    return kExitBadFile;
+  }
+  if ((limits.reached || g_interrupted) && brokerGotNothing) {
+    // Publishing was asked for and nothing arrived (a broker that never answered, or refused).
+    Complain(o.command, "--mqtt: no value reached the broker");
     return kExitBadFile;
   }
   // The traffic log's failure stopped the run (said on standard error when it happened).

@@ -69,11 +69,13 @@ bool IsCommand(const std::string& word) {
 Options Parse(const std::vector<std::string>& args) {
   Options o;
   if (args.empty() || !IsCommand(args[0])) {
-    o.error = args.empty() ? "no command" : "unknown command '" + args[0] + "'";
+    // Only up to a '=': the word may be an option with a password meant for another command.
+    o.error = args.empty() ? "no command"
+                           : "unknown command '" + args[0].substr(0, args[0].find('=')) + "'";
     return o;
   }
   o.command = args[0];
-  bool haveTo = false, haveSeconds = false, haveCount = false;
+  bool haveTo = false, haveSeconds = false, haveCount = false, havePort = false;
   std::vector<std::string> positional;
   for (size_t i = 1; i < args.size() && o.error.empty(); ++i) {
     const std::string& a = args[i];
@@ -86,6 +88,7 @@ Options Parse(const std::vector<std::string>& args) {
       o.simulate = true;
       o.scenario = a.substr(11);
     } else if (takeValue(args, i, "--port", &o.port, &o.error)) {
+      havePort = true;
     } else if (takeValue(args, i, "--trace", &o.traceFile, &o.error)) {
     } else if (a == "--strict" && o.command == "send") {
       o.strict = true;
@@ -138,7 +141,9 @@ Options Parse(const std::vector<std::string>& args) {
   }
   if (!o.error.empty() || o.help) return o;
 
-  if (o.simulate && !o.port.empty()) o.error = "--simulate and --port exclude each other";
+  // An empty name would silently mean "the first port found": a port nobody chose.
+  if (havePort && o.port.empty()) o.error = "--port needs a device name, not an empty text";
+  else if (o.simulate && havePort) o.error = "--simulate and --port exclude each other";
   else if (o.command == "get" && !haveTo) o.error = "get needs --to FILE";
   else if ((o.command == "send" || o.command == "compare") && positional.size() != 1)
     o.error = o.command + " needs one FILE";

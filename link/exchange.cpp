@@ -84,14 +84,9 @@ void pullBytes() {
   }
 }
 
-// Decides the request in flight: its reply complete, a foreign sync word, too long, or late.
-void settle() {
-  PendingReply* p = g_inFlight;
-  if (!p) return;
-  if (g_aborting) {
-    finish(*p, LinkResult::Aborted);
-    return;
-  }
+// Finishes the request in flight when what has come decides it: its reply complete, a
+// foreign sync word, or too long. False while more is to come.
+bool complete(PendingReply* p) {
   if (p->rawBytes == 0) {
     const frame::ScanResult scan = frame::FindReply(g_rx, g_rxLength, p->order, p->sub);
     if (scan.status != frame::ReplyScan::NeedMore) {
@@ -102,18 +97,45 @@ void settle() {
       std::memcpy(p->bytes, g_rx + scan.start, frame::kFrameBytes);
       p->length = frame::kFrameBytes;
       finish(*p, scan.status == frame::ReplyScan::Found ? LinkResult::Ok : LinkResult::BadSync);
-      return;
+      return true;
     }
   } else if (g_rxLength >= p->rawBytes) {
     if (p->atCount || Timer() - g_lastByteAt >= kQuietGap) {
       p->length = g_rxLength;
       std::memcpy(p->bytes, g_rx, static_cast<size_t>(g_rxLength));
       finish(*p, g_rxLength == p->rawBytes ? LinkResult::Ok : LinkResult::WrongLength);
-      return;
+      return true;
     }
     WakeUpAfter(kQuietGap);
   }
+  return false;
+}
+
+// Decides the request in flight: its reply complete, a foreign sync word, too long, or late.
+void settle() {
+  PendingReply* p = g_inFlight;
+  if (!p) return;
+  if (g_aborting) {
+    finish(*p, LinkResult::Aborted);
+    return;
+  }
+  if (complete(p)) return;
   if (Timer() - p->sentAt > ScaledTimeout(p->timeout)) {
+    // The timeout judges the sensor, not the tool: when the tool itself was busy (a first
+    // paint, a loaded machine), the reply may be waiting in the driver, not yet taken into
+    // the port's queue by event handling. What is there is taken first.
+    if (ComReadWaiting(g_port) > 0) {
+      pullBytes();
+      if (g_inFlight != p || complete(p)) return;
+    }
+    if (p->rawBytes > 0 && !p->atCount && g_rxLength >= p->rawBytes) {
+      // A whole plain reply was waiting: the quiet gap after it passed while the tool was
+      // busy, so it is judged by its count now.
+      p->length = g_rxLength;
+      std::memcpy(p->bytes, g_rx, static_cast<size_t>(g_rxLength));
+      finish(*p, g_rxLength == p->rawBytes ? LinkResult::Ok : LinkResult::WrongLength);
+      return;
+    }
     p->length = g_rxLength;
     std::memcpy(p->bytes, g_rx, static_cast<size_t>(g_rxLength));
     finish(*p, LinkResult::Timeout);

@@ -28,9 +28,9 @@ constexpr double kPageGap = 0.1;  // seconds between two page frames
 
 // Asks before pages that came from no sensor and no file go out, then sends what the panels
 // show to the sensor's RAM or EEPROM and verifies it.
-void sendPages() {
+void sendPages(int where) {
   LinkSequence busy;
-  const bool eeprom = target == EEPROM;
+  const bool eeprom = where == EEPROM;
   if (g_pagesKnown == kBothPages && eeprom) {
     // The sensor keeps what goes into its EEPROM after power-off: ask first.
     if (ConfirmPopup("ATTENTION!",
@@ -64,7 +64,7 @@ void sendPages() {
     }
     SetPanelValues();
   }
-  WritePagesVerified(target, pages);
+  WritePagesVerified(where, pages);
 }
 
 void sendFile() {
@@ -211,10 +211,12 @@ ORVEX_CALLBACK(CC_BTNGet) {
   (void)panel, (void)control, (void)callbackData, (void)eventData1, (void)eventData2;
   if (event != EVENT_COMMIT) return 0;
   LinkSequence busy;
-  if (target == DATFILE && ReadParaFromFile() == 1) g_pagesKnown = kBothPages;
-  PushGET(static_cast<uint16_t>(target), 0);
+  // Both pages come from where the Get started, whatever is chosen meanwhile.
+  const uint16_t from = static_cast<uint16_t>(target);
+  if (from == DATFILE && ReadParaFromFile() == 1) g_pagesKnown = kBothPages;
+  PushGET(from, 0);
   Pause(kPageGap);
-  PushGET(static_cast<uint16_t>(target), 1);
+  PushGET(from, 1);
   Pause(kPageGap);
   return 0;
 }
@@ -223,10 +225,11 @@ ORVEX_CALLBACK(CC_BTNSend) {
   (void)panel, (void)control, (void)callbackData, (void)eventData1, (void)eventData2;
   if (event != EVENT_COMMIT) return 0;
   ShowText("Transmit...");
-  if (target == DATFILE)
+  const int to = target;
+  if (to == DATFILE)
     sendFile();
   else
-    sendPages();
+    sendPages(to);
   return 0;
 }
 

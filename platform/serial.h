@@ -54,6 +54,11 @@ int ComWrt(int port, const char* buffer, int count);
 // Reads at most count bytes that are already waiting; returns the count read.
 int ComRd(int port, char* buffer, int count);
 int GetInQLen(int port);
+// Takes into the port's queue what the driver holds for it now, without sleeping and without
+// calling the receive handler; returns GetInQLen afterwards. The port's queue is otherwise
+// filled only while events are handled, so bytes that came during long work of the tool are
+// still in the driver.
+int ComReadWaiting(int port);
 // Sleeps on the port alone until bytes come (the receive handler has then run) or `seconds`
 // pass, as a plain blocking client would: nothing else is handled meanwhile. 1 when bytes
 // came, 0 when the time ran out, negative when the port cannot be waited on (closed, gone).
@@ -64,3 +69,11 @@ int InstallComCallback(int port, int eventMask, int notifyCount, int eventCharac
                        ComCallbackPtr callback, void* callbackData);
 // Bytes handed to the port by ComWrt since it was opened (the benchmark counts cycles by it).
 long long ComBytesWritten(int port);
+
+// True once the port's device hung up or failed (unplugged, the other end of a
+// pseudo-terminal closed): the port was then closed, and stays so until it is opened again.
+bool ComPortLost(int port);
+// `hook` runs from event handling once a port has been lost (nullptr: none).
+void SetComLostHook(void (*hook)(int port));
+// Whether a device node of that name is there now.
+bool ComDeviceExists(const std::string& device);

@@ -3,13 +3,19 @@
 // between two statements of the code that waits for it.
 #include "platform/serial.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QSerialPort>
 #include <QSerialPortInfo>
 #include <algorithm>
 #include <map>
 #include <memory>
+#include <set>
 
+#ifdef Q_OS_UNIX
+#include <poll.h>
+#endif
 #ifdef Q_OS_LINUX
 #include <sys/stat.h>
 #endif
@@ -31,6 +37,35 @@ std::vector<std::string> g_devices;
 std::map<int, Port> g_ports;
 std::string g_openFailure;  // the system's reason of the last failed open
 ComPortSource g_source = nullptr;
+std::set<int> g_lost;  // ports closed because their device hung up or failed
+void (*g_lostHook)(int port) = nullptr;
+
+// Whether the device behind an open port has hung up or failed: a pseudo-terminal whose other
+// end closed, an unplugged adapter. Its descriptor then reports readable for ever while a
+// read gives nothing, which would keep the event loop spinning on it.
+bool deviceHungUp(QSerialPort* s) {
+#ifdef Q_OS_UNIX
+  pollfd p{static_cast<int>(s->handle()), POLLIN, 0};
+  return p.fd >= 0 && ::poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL));
+#else
+  (void)s;
+  return false;
+#endif
+}
+
+// Closes a port whose device has gone, once, and tells the watcher from the event loop (the
+// error arrives in the middle of the port's own read).
+void lose(int port) {
+  auto it = g_ports.find(port);
+  if (it == g_ports.end() || !it->second.serial || !it->second.serial->isOpen()) return;
+  it->second.serial->close();
+  g_lost.insert(port);
+  QMetaObject::invokeMethod(
+      QCoreApplication::instance(), [port]() {
+        if (g_lostHook) g_lostHook(port);
+      },
+      Qt::QueuedConnection);
+}
 
 Port* openPort(int port) {
   auto it = g_ports.find(port);
@@ -175,14 +210,17 @@ int OpenComConfig(int port, const char* /*deviceName*/, long baudRate, int /*par
       if (Port* again = openPort(port)) again->inCallback = false;
     }
   });
-  // A device that vanishes (unplugged, pseudo-terminal closed) is closed; later requests then
-  // write to a closed port and end with their timeout text.
+  // A device that vanishes (unplugged, pseudo-terminal closed) is closed once; later requests
+  // then write to a closed port and end with their timeout text, and the watcher is told.
   QObject::connect(s, &QSerialPort::errorOccurred, [port](QSerialPort::SerialPortError e) {
-    if (e == QSerialPort::ResourceError) {
-      Port* p = openPort(port);
-      if (p) p->serial->close();
-    }
+    Port* p = openPort(port);
+    if (!p) return;
+    if (e == QSerialPort::ResourceError ||
+        ((e == QSerialPort::ReadError || e == QSerialPort::WriteError) &&
+         deviceHungUp(p->serial.get())))
+      lose(port);
   });
+  g_lost.erase(port);
   return 0;
 }
 
@@ -253,6 +291,22 @@ int WaitForComInput(int port, double seconds) {
   return 0;
 }
 
+int ComReadWaiting(int port) {
+  Port* p = openPort(port);
+  if (!p) return -3;
+  // The receive handler is held back: the caller takes the bytes itself.
+  const bool wasInCallback = p->inCallback;
+  p->inCallback = true;
+  if (!p->serial->waitForReadyRead(0)) {
+    if (Port* again = openPort(port); again && again->serial->error() == QSerialPort::TimeoutError)
+      again->serial->clearError();
+  }
+  Port* again = openPort(port);  // a hang-up found meanwhile closes it
+  if (!again) return -3;
+  again->inCallback = wasInCallback;
+  return static_cast<int>(again->serial->bytesAvailable());
+}
+
 int GetInQLen(int port) {
   Port* p = openPort(port);
   return p ? static_cast<int>(p->serial->bytesAvailable()) : -3;
@@ -273,4 +327,12 @@ int InstallComCallback(int port, int eventMask, int notifyCount, int eventCharac
 long long ComBytesWritten(int port) {
   Port* p = openPort(port);
   return p ? p->written : -3;
+}
+
+bool ComPortLost(int port) { return g_lost.count(port) > 0; }
+
+void SetComLostHook(void (*hook)(int port)) { g_lostHook = hook; }
+
+bool ComDeviceExists(const std::string& device) {
+  return QFileInfo::exists(QString::fromStdString(device));
 }

@@ -19,6 +19,8 @@ void watchSignals() {
   if (poll) return;
   std::signal(SIGINT, onSignal);
   std::signal(SIGTERM, onSignal);
+  // A closed terminal or session (ssh gone, terminal window shut) ends the tool as cleanly.
+  std::signal(SIGHUP, onSignal);
   // A signal handler may only set a flag; the event loop turns it into the call.
   poll = new QTimer(QCoreApplication::instance());
   QObject::connect(poll, &QTimer::timeout, []() {

@@ -1,4 +1,4 @@
-// SIGINT and SIGTERM raise the close request of a panel, as closing its window would.
+// SIGINT, SIGTERM and SIGHUP raise the close request of a panel, as closing its window would.
 #pragma once
 
 void CloseOnTerminationSignals(int panel);

@@ -10,6 +10,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <csignal>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -224,22 +225,28 @@ TEST_F(CliTest, MonitorWritesOneCsvLinePerReply) {
   }
 }
 
-TEST_F(CliTest, MonitorEndsCleanlyOnCtrlC) {
-  QProcess p;
-  startTool(p, withPort({"monitor", "--csv", qpath("live.csv")}));
-  // Lines are flushed as they come: wait for a few, then interrupt.
-  const double deadline = 30000;
-  QElapsedTimer t;
-  t.start();
-  while (lines(readText(path("live.csv"))).size() < 4 && t.elapsed() < deadline)
-    p.waitForReadyRead(20);
-  ::kill(static_cast<pid_t>(p.processId()), SIGINT);
-  const Outcome o = finish(p);
-  EXPECT_EQ(o.status, kExitOk) << o.err;
-  const std::string csv = readText(path("live.csv"));
-  ASSERT_FALSE(csv.empty());
-  EXPECT_EQ(csv.back(), '\n') << "no half line at the end";
-  EXPECT_GE(lines(csv).size(), 4u);
+// Ctrl+C, a kill and a closed terminal or session all end the monitor the same way: the last
+// line whole, status 0.
+TEST_F(CliTest, MonitorEndsCleanlyOnCtrlCTerminationAndHangUp) {
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(strsignal(signal));
+    QFile::remove(qpath("live.csv"));
+    QProcess p;
+    startTool(p, withPort({"monitor", "--csv", qpath("live.csv")}));
+    // Lines are flushed as they come: wait for a few, then signal.
+    const double deadline = 30000;
+    QElapsedTimer t;
+    t.start();
+    while (lines(readText(path("live.csv"))).size() < 4 && t.elapsed() < deadline)
+      p.waitForReadyRead(20);
+    ::kill(static_cast<pid_t>(p.processId()), signal);
+    const Outcome o = finish(p);
+    EXPECT_EQ(o.status, kExitOk) << o.err;
+    const std::string csv = readText(path("live.csv"));
+    ASSERT_FALSE(csv.empty());
+    EXPECT_EQ(csv.back(), '\n') << "no half line at the end";
+    EXPECT_GE(lines(csv).size(), 4u);
+  }
 }
 
 TEST_F(CliTest, TraceLogsTheConversationInBothDirections) {
@@ -311,6 +318,49 @@ TEST_F(CliTest, ExitStatusesTellTheFailureApart) {
     EXPECT_NE(o.err.find(r.message), std::string::npos) << o.err;
     EXPECT_EQ(o.err.find("hunter2"), std::string::npos) << "a password was printed: " << o.err;
   }
+}
+
+// A line that names no command, an unknown option or an empty port is refused before Qt is
+// started: status 2 and one line saying why, whether a display is there or not.
+TEST_F(CliTest, AWrongLineIsAUsageErrorWithOrWithoutADisplay) {
+  struct Row {
+    const char* name;
+    QStringList args;
+    const char* message;
+  } rows[] = {
+      {"a misspelt command", {"infoo"}, "unknown command 'infoo'"},
+      {"a command in capitals", {"INFO", "--port", "/dev/null"}, "unknown command 'INFO'"},
+      {"an unknown option for the window", {"--bogus"}, "unknown option '--bogus'"},
+      {"one of Qt's options, then an unknown one", {"-style", "Fusion", "--bogus"},
+       "unknown option '--bogus'"},
+      {"an empty port for the window", {"--port", ""}, "--port needs a device name"},
+      {"an empty port with '='", {"--port="}, "--port needs a device name"},
+      {"an empty port for a command", {"get", "--to", "x.dat", "--port", ""},
+       "--port needs a device name"},
+      {"an empty port before the file", {"send", "--port", "", "x.dat"},
+       "--port needs a device name"},
+  };
+  for (const char* platform : {"", "xcb"}) {
+    for (const Row& r : rows) {
+      SCOPED_TRACE(std::string(r.name) + ", QT_QPA_PLATFORM=" + platform);
+      QProcess p;
+      QProcessEnvironment env = noDisplay();
+      if (*platform) env.insert("QT_QPA_PLATFORM", platform);
+      p.setProcessEnvironment(env);
+      p.setProgram(QStringLiteral(ORVEX_BINARY_DIR "/orvex-zevor"));
+      p.setArguments(r.args);
+      p.start();
+      ASSERT_TRUE(p.waitForStarted(10000));
+      const Outcome o = finish(p);
+      EXPECT_EQ(o.status, kExitUsage) << o.err;
+      EXPECT_EQ(lines(o.err).size(), 1u) << o.err;
+      EXPECT_NE(o.err.find(r.message), std::string::npos) << o.err;
+    }
+  }
+  // Qt's own options are still the window's: taken, not refused.
+  const Outcome o = runTool({"-style", "Fusion", "-reverse", "-platform", "xcb", "--version"});
+  EXPECT_EQ(o.status, kExitOk) << o.err;
+  EXPECT_EQ(o.out, "ORVEX-Zevor Version 3.0\n");
 }
 
 TEST_F(CliTest, SilentSensorIsNoSensor) {

@@ -99,7 +99,7 @@ TEST_F(Desktop, QtsOwnOptionsAreTakenAndOursStillChecked) {
     const char* err;  // part of standard error
   } rows[] = {
       {"an unknown option of ours is refused", {"-platform", "offscreen", "--bogus"}, 2,
-       "unknown argument '--bogus'"},
+       "unknown option '--bogus'"},
       {"Qt's options do not hide a bad scenario",
        {"-style", "Fusion", "-platform", "offscreen", "--simulate=nonsense"}, 2,
        "unknown scenario 'nonsense'"},

@@ -6,6 +6,10 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
@@ -254,6 +258,35 @@ TEST_F(MqttPublish, QueueHoldsItsBoundWhileTheBrokerIsDownAndCountsTheLoss) {
   EXPECT_EQ(c.lost, kSamples - static_cast<long long>(kBound));
   publisher.stop();
   MqttLibraryCleanup();
+}
+
+// A broker address where something listens but never answers (the connection is taken, no
+// acknowledgement comes): nothing is published, so the monitor must not end with success.
+TEST(MqttPublishNowhere, AMonitorWhoseValuesReachedNoBrokerFails) {
+  const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+  ASSERT_GE(listener, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  ASSERT_EQ(::listen(listener, 4), 0);  // never accepted: the kernel completes the handshake
+  socklen_t length = sizeof address;
+  ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
+  const QString url = QStringLiteral("mqtt://127.0.0.1:%1/plant").arg(ntohs(address.sin_port));
+
+  QProcess p;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) env.remove(name);
+  p.setProcessEnvironment(env);
+  p.setProgram(QStringLiteral(ORVEX_BINARY_DIR "/orvex-zevor"));
+  p.setArguments({"monitor", "--simulate", "--count", "5", "--csv", "/dev/null", "--mqtt", url});
+  p.start();
+  ASSERT_TRUE(p.waitForFinished(60000));
+  ::close(listener);
+  const std::string err = p.readAllStandardError().toStdString();
+  EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+  EXPECT_NE(p.exitCode(), 0) << err;
+  EXPECT_NE(err.find("no value reached the broker"), std::string::npos) << err;
 }
 
 }  // namespace

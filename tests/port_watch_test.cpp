@@ -5,11 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <sys/resource.h>
 #include <string>
 #include <vector>
 
 #include "app/port_watch.h"
 #include "platform/serial.h"
+#include "platform/timing.h"
 #include "state/controls.h"
 #include "state/globals.h"
 #include "tests/support/monitor_helpers.h"
@@ -133,6 +135,30 @@ TEST_F(PortWatch, TheChosenPortGoneStopsTheLoopAndItsReturnSetsTheLineUpAgain) {
   EXPECT_EQ(frames.front().order, 5) << "the start-up conversation begins with a line check";
   EXPECT_EQ(listed().front(), sensorEntry("  Virtual sensor"));
   EXPECT_EQ(stop_flag, 1) << "the loop is not started again by itself";
+}
+
+// The sensor's end of the line closes while the window is idle: the port reports hang-up
+// for ever after. It is closed once and the status line says so; the idle tool then costs
+// next to no processor time while it waits for the port's return, instead of calling poll
+// and read on the dead port thousands of times a second.
+TEST_F(PortWatch, AHungUpPortIsClosedOnceAndWatchedWithoutSpinning) {
+  const std::string gone = "COM1 " + sensor->slavePath() + " has gone: waiting for it to come back";
+  sensor->stop();
+  ASSERT_TRUE(PumpUntil([&] { return StatusLine() == gone; }, 5.0)) << StatusLine();
+  EXPECT_EQ(listed().front(), sensorEntry("  (gone)"));
+
+  const auto cpuSeconds = [] {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return u.ru_utime.tv_sec + u.ru_stime.tv_sec +
+           (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+  };
+  const double cpuBefore = cpuSeconds(), wallBefore = Timer();
+  PumpFor(2.0);  // the tool's own waits, rescans included
+  const double share = (cpuSeconds() - cpuBefore) / (Timer() - wallBefore);
+  EXPECT_LE(share, 0.02) << "an idle tool with a vanished port used " << share * 100
+                         << " % of a core";
+  EXPECT_EQ(StatusLine(), gone) << "the text stays while the port is away";
 }
 
 }  // namespace

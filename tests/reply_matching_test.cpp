@@ -3,6 +3,7 @@
 // presses during the start-up conversation, and a close in the middle of an exchange.
 #include <gtest/gtest.h>
 
+#include <QTimer>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "link/port_setup.h"
 #include "params/transfer.h"
 #include "platform/serial.h"
+#include "platform/timing.h"
 #include "platform/ui.h"
 #include "platform/ui_test_hooks.h"
 #include "tests/support/monitor_helpers.h"
@@ -185,6 +187,44 @@ TEST_F(ReplyMatching, ACloseEndsEveryWaitAndSendsNothingMore) {
     SimulateCtrlEvent(pHandle, PANEL_DropDCom, EVENT_COMMIT);
     sensor->setFault(sim::Fault::Delay, 400);
     RunUserInterface();  // takes the pending quit
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The tool is busy (a long paint, a loaded machine) from just after a request is written until
+// past its timeout, while the sensor answers at once: the reply waits in the driver. The wait
+// takes it instead of declaring the sensor late.
+TEST_F(ReplyMatching, AReplyThatWaitedWhileTheToolWasBusyIsTakenNotJudgedLate) {
+  SetLinkTimeoutScale(0.1);  // 0.15 s
+  for (const bool plainReply : {false, true}) {
+    SCOPED_TRACE(plainReply ? "firmware text" : "page frame");
+    sensor->clearReceived();
+    // The reply comes a little later than at once, so that the wait surely handles events
+    // (at least every 40 ms) before it; the long work starts there.
+    sensor->setFault(sim::Fault::DelayOnce, 60);
+    bool busyDuringTheWait = false;
+    QTimer::singleShot(0, [&] {
+      // Long work inside the wait's event handling: until the sensor has the request and the
+      // timeout has passed.
+      const double start = Timer();
+      busyDuringTheWait = OrderInFlight() != 0;
+      while (sensor->receivedFrames().empty() && Timer() - start < 5.0) {
+      }
+      while (Timer() - start < 2 * ScaledTimeout(TIMEOUT)) {
+      }
+    });
+    Request request{plainReply ? frame::Order::Firmware : frame::Order::ReadRamPage, 1};
+    request.matchPage = !plainReply;
+    request.rawBytes = plainReply ? 72 : 0;
+    const LinkResult result = Exchange(request);
+    ASSERT_TRUE(busyDuringTheWait);
+    EXPECT_EQ(result, LinkResult::Ok);
+    if (!plainReply) {
+      EXPECT_EQ(Words(pp), Words(kRam1));
+    }
   }
 }
 

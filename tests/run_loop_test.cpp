@@ -2,6 +2,7 @@
 // timeouts, stray replies and a port that goes away while the loop runs.
 #include <gtest/gtest.h>
 
+#include <QTimer>
 #include <QWidget>
 #include <string>
 #include <vector>
@@ -239,7 +240,8 @@ TEST_F(RunLoop, NonRawReplyMidRunIsNotDrawnAndPollingGoesOn) {
   EXPECT_NE(Ledge, kStrayMvalue);
 }
 
-TEST_F(RunLoop, PortThatVanishesEndsTheLoopWithTheTimeoutText) {
+// The far end hangs up: the port is closed at once and the status line says it has gone.
+TEST_F(RunLoop, PortThatVanishesEndsTheLoopAndSaysThePortHasGone) {
   const int drawsBefore = RepliesKept();
   LoopDriver driver([&] {
     if (RepliesKept() - drawsBefore < 5) return false;
@@ -248,7 +250,7 @@ TEST_F(RunLoop, PortThatVanishesEndsTheLoopWithTheTimeoutText) {
   });
   Click(pHandle, PANEL_BTNRun);
   ASSERT_FALSE(driver.safetyStopUsed());
-  EXPECT_EQ(StatusLine(), "Timeout RS232-Line!");
+  EXPECT_EQ(StatusLine(), "COM1 " + sensor->slavePath() + " has gone: waiting for it to come back");
   expectIdleWithButtonsUsable();
 }
 
@@ -259,6 +261,81 @@ TEST_F(RunLoop, CallbacksIgnoreOtherEvents) {
   SimulateCtrlEvent(pHandle, PANEL_BTNStop, EVENT_COMMIT);
   EXPECT_EQ(stop_flag, 0);
   stop_flag = 1;
+}
+
+}  // namespace
+
+namespace {
+
+// Run and then Teach pressed while the start-up conversation is still on the line: both are
+// held, Run starts the loop once the conversation has ended, and Teach is taken from inside
+// the loop as if pressed there, not after Stop. The line is paced as a real one, where the
+// loop handles events once a cycle.
+class HeldPressesAfterStartUp : public PacedToolFixture {
+ protected:
+  void prepareSensor() override {
+    sensor->setObjectFrozen(true);
+    // The first reply comes late, so the presses land inside the conversation; short of the
+    // timeout.
+    sensor->setFault(sim::Fault::DelayOnce, 500);
+    watcher = new QTimer();
+    watcher->setInterval(1);
+    QObject::connect(watcher, &QTimer::timeout, [this] {
+      if (pressedDuringStartUp || sensor->receivedFrames().empty()) return;
+      pressedDuringStartUp = LinkBusy();
+      Click(pHandle, PANEL_BTNRun);
+      Click(pHandle, PANEL_ButtonTeach);
+      watcher->stop();
+    });
+    watcher->start();
+  }
+  void TearDown() override {
+    delete watcher;
+    ToolFixture::TearDown();
+  }
+  QTimer* watcher = nullptr;
+  bool pressedDuringStartUp = false;
+};
+
+TEST_F(HeldPressesAfterStartUp, TeachReachesTheLineWithinOneLoopCycleOfTheStartUpsEnd) {
+  ASSERT_TRUE(pressedDuringStartUp) << "the presses came after the start-up conversation";
+  const size_t startUpFrames = sensor->receivedFrames().size();
+  const auto orders = [&] {
+    std::vector<uint16_t> o;
+    const auto frames = sensor->receivedFrames();
+    for (size_t i = startUpFrames; i < frames.size(); ++i)
+      if (frames[i].order != static_cast<uint16_t>(frame::Order::DataBlock))
+        o.push_back(frames[i].order);
+    return o;
+  };
+  const auto taught = [&] {
+    for (uint16_t o : orders())
+      if (o == static_cast<uint16_t>(frame::Order::Teach)) return true;
+    return false;
+  };
+  bool loopRan = false;
+  LoopDriver driver([&] {
+    if (!taught() || CountOrders(sensor->receivedFrames(), frame::kRawValuesOrder) < 3)
+      return false;
+    loopRan = stop_flag == 0;
+    SimulateCtrlEvent(pHandle, PANEL_BTNStop, EVENT_LEFT_CLICK);
+    return true;
+  }, 15.0);
+  // The held Run starts from event handling once the conversation has ended.
+  ASSERT_TRUE(PumpUntil([&] { return taught() && stop_flag == 1; }, 15.0)) << orders().size();
+  ASSERT_FALSE(driver.safetyStopUsed()) << "Teach waited for the loop to end";
+  EXPECT_TRUE(loopRan) << "Teach was sent while the loop ran";
+  // The loop's first request, then Teach and the first page it reads back; the loop goes on.
+  const std::vector<uint16_t> o = orders();
+  ASSERT_GE(o.size(), 4u);
+  std::string seen;
+  for (uint16_t x : o) seen += std::to_string(x) + " ";
+  SCOPED_TRACE(seen);
+  EXPECT_EQ(std::vector<uint16_t>(o.begin(), o.begin() + 3),
+            (std::vector<uint16_t>{frame::kRawValuesOrder,
+                                   static_cast<uint16_t>(frame::Order::Teach),
+                                   static_cast<uint16_t>(frame::Order::ReadRamPage)}));
+  EXPECT_EQ(o[3], frame::kRawValuesOrder);
 }
 
 }  // namespace

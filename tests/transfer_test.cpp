@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QPixmap>
+#include <QTimer>
 #include <QWidget>
 
 #include <cstring>
@@ -13,10 +14,12 @@
 #include "state/controls.h"
 #include "state/globals.h"
 #include "app/startup.h"
+#include "link/exchange.h"
 #include "params/transfer.h"
 #include "platform/ui.h"
 #include "platform/ui_test_hooks.h"
 #include "tests/support/known_pages.h"
+#include "tests/support/temp_dir.h"
 #include "tests/support/tool_fixture.h"
 
 namespace {
@@ -223,6 +226,42 @@ const RadioCase kRadioCases[] = {
     {"ram_cannot_go_off", RAM, PANEL_RBTRam, 0, EVENT_VAL_CHANGED, RAM, 1, 0, 0},
     {"commit_is_ignored", RAM, PANEL_RBTFile, 1, EVENT_COMMIT, RAM, 1, 0, 1},
 };
+
+// RAM chosen while a Get from a file runs: the Get still takes both pages from the file, reads
+// nothing from the sensor, and the new target holds once the Get has ended.
+TEST_F(Transfer, ATargetChosenDuringAFileGetWaitsForTheGetToEnd) {
+  TempDir dir;
+  const std::string path = dir.file("eeprom.dat");
+  choose(PANEL_RBTEeprom);
+  Click(pHandle, PANEL_BTNGet);
+  ASSERT_EQ(Page(1), Words(kEe1));
+  choose(PANEL_RBTFile);
+  PushFileSelectAnswer(2, path);
+  Click(pHandle, PANEL_BTNSend);  // the file now holds the EEPROM's pages
+  choose(PANEL_RBTRam);
+  Click(pHandle, PANEL_BTNGet);
+  ASSERT_EQ(Page(1), Words(kRam1));
+
+  choose(PANEL_RBTFile);
+  sensor->clearReceived();
+  bool changedDuringGet = false;
+  QTimer::singleShot(0, [&] {
+    changedDuringGet = LinkBusy();
+    Change(pHandle, PANEL_RBTRam, 1);
+  });
+  PushFileSelectAnswer(1, path);
+  Click(pHandle, PANEL_BTNGet);
+  ASSERT_TRUE(changedDuringGet) << "RAM was chosen after the Get, not during it";
+  EXPECT_EQ(Page(0), Words(kEe0));
+  EXPECT_EQ(Page(1), Words(kEe1)) << "the second page came from the sensor's RAM";
+  EXPECT_TRUE(pageFrames().empty()) << "a page was read from the sensor";
+  EXPECT_EQ(CtrlValue<float>(pCalib, CALIB_NUMSlope), 2.0f);
+
+  ASSERT_TRUE(PumpUntil([] { return target == RAM; }, 5.0)) << "the change was lost";
+  EXPECT_EQ(CtrlValue<int>(pHandle, PANEL_RBTRam), 1);
+  EXPECT_EQ(CtrlValue<int>(pHandle, PANEL_RBTFile), 0);
+  EXPECT_TRUE(pageFrames().empty());
+}
 
 TEST_F(Transfer, RadioButtonsKeepExactlyOneTarget) {
   const int radioOf[] = {0, PANEL_RBTRam, PANEL_RBTEeprom, PANEL_RBTFile};

@@ -377,7 +377,9 @@ TEST_F(VideoView, VideoStartedInsideTheRunLoopEndsBothWithOneStop) {
   EXPECT_EQ(CheckComLine(com), 1);
 }
 
-TEST_F(VideoView, APortThatVanishesMidSeriesEndsTheLoopWithATimeoutText) {
+// The far end hangs up between two blocks: the port is closed at once and the status line
+// says it has gone.
+TEST_F(VideoView, APortThatVanishesMidSeriesEndsTheLoopAndSaysThePortHasGone) {
   SetLinkTimeoutScale(0.2);  // nothing answers after the unplug: only the timeout is waited for
   bool unplugged = false;
   {
@@ -389,7 +391,7 @@ TEST_F(VideoView, APortThatVanishesMidSeriesEndsTheLoopWithATimeoutText) {
     runVideo();
   }
   ASSERT_TRUE(unplugged);
-  EXPECT_EQ(StatusLine(), "Timeout RS232-Line!");
+  EXPECT_EQ(StatusLine(), "COM1 " + sensor->slavePath() + " has gone: waiting for it to come back");
   expectIdleWithButtonsUsable();
 }
 
