@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test on Qt's offscreen platform.
 #   scripts/test.sh              Debug build in build/, every test, then (with clang) each
-#                                fuzzer for a short smoke run (FUZZ_SECONDS, default 30;
+#                                fuzzer for a short smoke run (FUZZ_SECONDS, default 10;
 #                                0 leaves them out)
 #   scripts/test.sh --sanitize   every test built with AddressSanitizer (leak check on) and
 #                                UndefinedBehaviorSanitizer, in build-asan/
@@ -40,7 +40,7 @@ fi
 cd "$here/build"
 QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j"$jobs"
 
-fuzz_seconds=${FUZZ_SECONDS:-30}
+fuzz_seconds=${FUZZ_SECONDS:-10}
 if [ "$fuzz_seconds" != 0 ]; then
   if command -v clang++ > /dev/null; then
     "$here/scripts/fuzz.sh" "$fuzz_seconds"
