@@ -1,5 +1,7 @@
 #include "monitor/edge_window.h"
 
+#include <cstdio>
+
 #include "state/controls.h"
 #include "state/globals.h"
 #include "link/exchange.h"
@@ -78,6 +80,11 @@ ORVEX_CALLBACK(CC_ButtonTeach) {
   if (Exchange(request) != LinkResult::Ok) return 0;
   GetPanelValues();
   PushGET(RAM, 0);
-  if (rx_flag == 1) SetPanelValues();
+  if (rx_flag != 1) return 0;
+  SetPanelValues();
+  // The user sees which value the sensor took as its set point.
+  char text[kTextLen + 1];
+  std::snprintf(text, sizeof text, "Set point taught: %u px", unsigned{parameter[9]});
+  ShowStatusText(text);
   return 0;
 }

@@ -8,6 +8,7 @@
 #include "monitor/raw_recorder.h"
 #include "monitor/strip_chart.h"
 #include "params/para_file.h"
+#include "platform/timing.h"
 #include "platform/ui.h"
 #include "state/controls.h"
 #include "state/globals.h"
@@ -16,6 +17,7 @@ namespace {
 
 RawRecorder g_recorder;
 std::string g_recordPath;
+double g_recordStart = 0;  // Timer() when the recording began
 
 std::string baseName(const std::string& path) {
   const size_t slash = path.find_last_of("/\\");
@@ -70,10 +72,18 @@ void startRecording() {
     return;
   }
   g_recordPath = path;
+  g_recordStart = Timer();
   status("Recording to %s", path);
 }
 
 }  // namespace
+
+bool RecordingState(long long* rows, double* seconds) {
+  if (!g_recorder.isOpen()) return false;
+  if (rows) *rows = g_recorder.rows();
+  if (seconds) *seconds = Timer() - g_recordStart;
+  return true;
+}
 
 void StopRecording() {
   stopRecording();
