@@ -273,19 +273,21 @@ MAIN_W, MAIN_H = 1010, 740
 # The state at a glance, below everything else: one badge each for the line, the loop,
 # recording, pausing, calibration and the broker. Each has a fixed width and shows its text cut
 # with an ellipsis (the whole text in its tooltip), so a new text never wraps or moves anything.
+# A badge's width never follows its text: up to its own width it takes a share of the row by the
+# window's width alone (a narrow window, as at scale 2, shrinks all of them alike).
+BADGES = [("BADGELine", "Line: not connected", 280, "Serial line: port and sensor"),
+          ("BADGELoop", "Idle", 86, "Live loop: idle, run or video"),
+          ("BADGERecord", "Not recording", 170, "Recording of the live values: rows and time"),
+          ("BADGEPaused", "Chart live", 96, "Strip chart: scrolling or paused"),
+          ("BADGECalib", "Calibration off", 120, "Calibration mode of the sensor"),
+          ("TXTMqttStatus", "MQTT off", 200, "Connection to the MQTT broker, messages waiting and lost")]
 def badge(name, text, ww, tip):
     return policy(with_props(w("ElidingLabel", name, 0, 0, ww, 24, prop("text","string",esc(text)),
                   prop("frameShape","enum","QFrame::StyledPanel"), prop("frameShadow","enum","QFrame::Sunken"),
                   prop("margin","number",3), prop("toolTip","string",esc(tip))),
-                  size_prop("minimumSize", ww, 24), size_prop("maximumSize", ww, 24)), "Fixed", "Fixed")
-badges = box("QWidget", "BOXBadges", lay=hbox("LAYBadges", [
-    badge("BADGELine", "Line: not connected", 280, "Serial line: port and sensor"),
-    badge("BADGELoop", "Idle", 86, "Live loop: idle, run or video"),
-    badge("BADGERecord", "Not recording", 170, "Recording of the live values: rows and time"),
-    badge("BADGEPaused", "Chart live", 96, "Strip chart: scrolling or paused"),
-    badge("BADGECalib", "Calibration off", 120, "Calibration mode of the sensor"),
-    badge("TXTMqttStatus", "MQTT off", 200, "Connection to the MQTT broker, messages waiting and lost"),
-    stretch("SPCBadges")], margin=4, spacing=4))
+                  size_prop("minimumSize", 40, 24), size_prop("maximumSize", ww, 24)), "Ignored", "Fixed")
+badges = box("QWidget", "BOXBadges", lay=hbox("LAYBadges", [badge(*b) for b in BADGES] + [stretch("SPCBadges")],
+             margin=4, spacing=4, stretch=",".join([str(b[2]) for b in BADGES] + ["1"])))
 m = vbox("LAYPanel", [header, scroll, badges], spacing=0)
 # The traffic view: a window of its own with the last frames on the line.
 t = vbox("LAYTraffic", [
