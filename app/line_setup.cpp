@@ -47,9 +47,9 @@ void InitRS232(int port) {
 
   // Presses that would start another exchange wait until the conversation is over.
   LinkSequence busy;
+  // The line check has shown its outcome already.
   if (CheckComLine(port) != 1) {
     SetLineState(LineState::NoAnswer);
-    ShowStatus();
     return;
   }
   // The line answered its check: a sensor is there, even before its identity is read.

@@ -21,11 +21,6 @@ namespace {
 status::History g_history(kMessageHistoryLength);
 status::Hold g_hold(kStatusHoldSeconds);
 std::string g_tooltip;
-// The text given last and when: a conversation that shows its outcome once more (the line
-// check's timeout, then the port set-up showing szStatus) leaves one entry, not two.
-std::string g_lastText;
-double g_lastAt = -1e9;
-constexpr double kSameMessageSeconds = 1.0;
 
 std::string timeOfDay() {
   using namespace std::chrono;
@@ -87,9 +82,6 @@ void sink(const char* text, bool isHint) {
   }
   const status::Level level = status::Classify(text);
   const double now = Timer();
-  if (text == g_lastText && now - g_lastAt < kSameMessageSeconds) return;
-  g_lastText = text;
-  g_lastAt = now;
   keep({timeOfDay(), text, level, false});
   if (!g_hold.offer(text, level, now)) {
     ReportHeldCtrlText(pHandle, PANEL_TXTStatus, text);
@@ -108,7 +100,6 @@ void showHistory(bool shown) {
 }  // namespace
 
 void StartStatusLine() {
-  g_lastText.clear();
   g_history.clear();
   g_hold.reset();
   ClearListBox(pHandle, PANEL_LISTMessages);
