@@ -33,7 +33,11 @@ std::string g_problem;  // why publishing could not start, for the status text
 unsigned g_attempt = 0;  // a keychain answer for an older start is ignored
 
 void showStatus() {
-  if (pHandle > 0) SetCtrlVal(pHandle, PANEL_TXTMqttStatus, BrokerStatusText().c_str());
+  if (pHandle <= 0) return;
+  // The badge has a fixed width: the whole text is in its tooltip.
+  const std::string text = BrokerStatusText();
+  SetCtrlVal(pHandle, PANEL_TXTMqttStatus, text.c_str());
+  SetCtrlAttribute(pHandle, PANEL_TXTMqttStatus, ATTR_TOOLTIP, text.c_str());
 }
 
 void startWith(const BrokerSettings& s, const std::string& password) {

@@ -10,6 +10,7 @@
 #include "link/exchange.h"
 #include "app/line_setup.h"
 #include "app/broker_publish.h"
+#include "app/status_line.h"
 #include "link/port_setup.h"
 #include "monitor/edge_window.h"
 #include "monitor/live_stats.h"
@@ -62,8 +63,13 @@ const Binding kBindings[] = {
     {PANEL, PANEL_BTNMqtt, CC_BTNMqtt},
     {PANEL, PANEL_TOGGBTN_StripPause, CC_TOGGBTN_StripPause},
     {PANEL, PANEL_BTNStripReset, CC_BTNStripReset},
+    {PANEL, PANEL_TXTStatus, CC_TXTStatus},
+    {PANEL, PANEL_TOGGBTN_Messages, CC_TOGGBTN_Messages},
+    {PANEL, PANEL_BTNMessagesCopy, CC_BTNMessagesCopy},
+    {PANEL, PANEL_BTNMessagesClear, CC_BTNMessagesClear},
     {TRAFFIC, TRAFFIC_TOGGBTN_TrafficPause, CC_TOGGBTN_TrafficPause},
     {TRAFFIC, TRAFFIC_BTNTrafficCopy, CC_BTNTrafficCopy},
+    {TRAFFIC, TRAFFIC_BTNTrafficClose, CC_BTNTrafficClose},
     {PARA1, PARA1_NEDITTolerance, CC_NEDITTolerance},
     {PARA2, PARA2_SLIDEVideoThreshold, CC_SLIDEVideoThreshold},
     {PARA2, PARA2_CBTNAutoPower, CC_CBTNAutoPower, true},

@@ -13,6 +13,7 @@
 #include "params/transfer.h"
 #include "app/page_switch.h"
 #include "app/port_memory.h"
+#include "app/state_badges.h"
 #include "platform/file_output.h"
 #include "platform/serial.h"
 #include "platform/settings.h"
@@ -47,16 +48,20 @@ std::string PortName(int port) {
 
 void InitRS232(int port) {
   if (OpenLine(port) < 0) {
+    SetLineState(LineState::NotOpen);
     namePortInStatus(port);
     return;
   }
 
   // Presses that would start another exchange wait until the conversation is over.
   LinkSequence busy;
+  // The line check has shown its outcome already.
   if (CheckComLine(port) != 1) {
-    ShowStatus();
+    SetLineState(LineState::NoAnswer);
     return;
   }
+  // The line answered its check: a sensor is there, even before its identity is read.
+  SetLineState(LineState::Connected);
   // The start-up conversation: each step reports its own outcome as it goes. The pauses
   // handle events, so each text is on the screen before the next step starts.
   Pause(0.1);
@@ -71,12 +76,13 @@ void InitRS232(int port) {
   if (LinkAborted()) return;
   if (identified) {
     if (GetVERSIONInfo() < 72) SetStatus("Error reading firmware-info!");
-    else KeepFirmwareText();  // for the broker's `info` topic
+    else KeepFirmwareText();  // for the broker's `info` topic and the window title
   } else {
     // Without the board type the firmware text cannot be read right; the failed
     // identification is what the user must see at the end.
     SetStatus("Error reading HARDWARE-info!");
   }
+  RefreshStateBadges();  // the sensor's name, the pages read
   ShowStatus();
 }
 

@@ -26,6 +26,8 @@
 #include "app/page_switch.h"
 #include "app/port_memory.h"
 #include "app/port_watch.h"
+#include "app/state_badges.h"
+#include "app/status_line.h"
 #include "platform/serial.h"
 #include "platform/settings.h"
 #include "platform/signals.h"
@@ -45,6 +47,8 @@ void installShortcuts() {
                    {PANEL_TOGGBTN_Para2, "Ctrl+2"}, {PANEL_TOGGBTN_Calib, "Ctrl+3"},
                    {PANEL_BTNCompare, "Ctrl+D"}};
   for (const auto& s : shortcuts) SetCtrlShortcut(pHandle, s.control, s.keys);
+  // Esc closes a window of its own, as its Close button does.
+  SetCtrlShortcut(TrafficPanel(), TRAFFIC_BTNTrafficClose, "Esc");
 }
 
 // Tells the user why the window cannot come up: on standard error, and in a message box
@@ -174,6 +178,8 @@ int StartTool(const StartOptions& options) {
   SetProgramIcon((std::string(proj_dir) + "/" + kIconFile).c_str());  // a missing icon is no failure
   InstallCallbacks();
   installShortcuts();
+  StartStatusLine();
+  DescribeBoundControls();
   StartLiveStats();
   SetUpStripChart();
   SetCurveDrawer(PlotVIDEOCurve);
@@ -191,6 +197,7 @@ int StartTool(const StartOptions& options) {
   if (options.rememberedPort)
     if (const int last = RememberedPort(ports)) com = last;
   ShowStartPorts();
+  StartStateBadges();
 
   // The window comes up first and says what it is doing: with no sensor answering, the
   // start-up conversation takes 1.7 s and more.
@@ -224,6 +231,7 @@ int EndTool() {
   DiscardCompareWindow();
   StopLiveStats();
   StopBrokerPublishing();
+  StopStatusLine();
   CloseCom(com);
   DiscardPanel(pPara1);
   DiscardPanel(pPara2);

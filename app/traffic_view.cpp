@@ -92,6 +92,12 @@ ORVEX_CALLBACK(CC_BTNTrafficCopy) {
   return 0;
 }
 
+ORVEX_CALLBACK(CC_BTNTrafficClose) {
+  (void)control, (void)callbackData, (void)eventData1, (void)eventData2;
+  if (event == EVENT_COMMIT) CC_TRAFFIC(panel, EVENT_CLOSE, nullptr, 0, 0);
+  return 0;
+}
+
 int CC_TRAFFIC(int panel, int event, void* callbackData, int eventData1, int eventData2) {
   (void)callbackData, (void)eventData1, (void)eventData2;
   if (event == EVENT_CLOSE) {

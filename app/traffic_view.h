@@ -18,4 +18,6 @@ int TrafficLinesKept();
 ORVEX_CALLBACK(CC_BTNTraffic);
 ORVEX_CALLBACK(CC_TOGGBTN_TrafficPause);
 ORVEX_CALLBACK(CC_BTNTrafficCopy);
+// Hides the traffic view as closing its window does.
+ORVEX_CALLBACK(CC_BTNTrafficClose);
 int CC_TRAFFIC(int panel, int event, void* callbackData, int eventData1, int eventData2);

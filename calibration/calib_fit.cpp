@@ -38,6 +38,10 @@ void acceptPoint(int k) {
 // point can be taken anew (the second one taken enables the fit again).
 void refuse(const char* text) {
   ShowStatusText(text);
+  // The sensor is still measuring for the calibration: a Teach now would teach the object.
+  if (calib_flag)
+    ShowStatusHint("Calibration mode is still on: take the points again, or press "
+                   "Discard calibration (Alt+L) to leave it.");
   dim(CALIB_ButtonDoFit, 1);
   dim(CALIB_ButtonSaveCalValues, 1);
   dim(CALIB_CheckStep1, 0);

@@ -52,6 +52,50 @@ std::string WordName(int word) {
   return "sensor word " + std::to_string(word);
 }
 
+std::string WordDescription(int word) {
+  switch (word) {
+    case 3: return "Laser power setting (parameter word 3): 0 to 1000; a larger value is shown as 500. "
+                   "While auto-power runs, the power the sensor reports.";
+    case 4: return "Video threshold (parameter word 4), in percent of the video converter's full scale: "
+                   "10 to 950. The sensor finds an edge where the video signal crosses it.";
+    case 5: return "Switch P5 (parameter word 5): an on/off setting of the sensor, 0 or 1. "
+                   "Its meaning is the sensor's; the tool stores, shows and sends it unchanged.";
+    case 6: return "Measuring mode (parameter word 6): 0 left edge, 1 right edge, 2 distance between "
+                   "the edges (the set point is the nominal distance), 3 centre between the edges.";
+    case 7: return "Left limit of the edge window (parameter word 7), a position on the CCD line in "
+                   "pixels: 1 to the sensor's sub-pixel count. Edges outside the window are not used.";
+    case 8: return "Right limit of the edge window (parameter word 8), a position on the CCD line in "
+                   "pixels: 1 to the sensor's sub-pixel count.";
+    case 9: return "Set point (parameter word 9), in pixels like the measured value. "
+                   "Every live reply shows the sensor's own set point here.";
+    case 10: return "Tolerance around the set point (parameter word 10), in pixels: 1 to the sensor's "
+                    "pixel count. Values within set point +/- tolerance are in tolerance.";
+    case 11: return "Value P11 (parameter word 11): a number of the sensor's, 0 to 1024. "
+                    "Its meaning is the sensor's; the tool stores, shows and sends it unchanged.";
+    case 12: return "Selection P12 (parameter word 12): a three-way choice of the sensor, 0 to 2. "
+                    "Its meaning is the sensor's; the tool stores, shows and sends it unchanged.";
+    case 13: return "Analog output mode (parameter word 13), 0 to 7: the output follows the measured "
+                    "value (0, 1, 4, 7), its held maximum (2, 5) or its held minimum (3, 6). "
+                    "Only analog-output boards have it.";
+    case 14: return "Switch P14 (parameter word 14): an on/off setting of the sensor, 0 or 1. "
+                    "Its meaning is the sensor's; dimmed for firmware 1001 of CCD type 1.";
+    case 15: return "CCD gain or signal evaluation (parameter word 15): on is HI-CCD-GAIN or "
+                    "ADC-CONVERSION, off LO-CCD-GAIN or DIG-COMPARATION, as the sensor type names them.";
+    case 16: return "Selection P16 (parameter word 16): a four-way choice of the sensor, 0 to 3. "
+                    "Its meaning is the sensor's; the tool stores, shows and sends it unchanged.";
+    case 17: return "Threshold source (parameter word 17): off uses the flat video threshold, "
+                    "on the threshold curve stored in the sensor.";
+    case 30:
+    case 31: return "Slope of the micrometre scale in use (parameter words 30-31), in micrometres per "
+                    "pixel: sent times 1024 (512 for CCD type 104), up to 65534.";
+    case 32:
+    case 33: return "Offset of the micrometre scale in use (parameter words 32-33), in micrometres: "
+                    "-30000 to 30000 (sent plus 30000).";
+    default: break;
+  }
+  return "";
+}
+
 std::vector<Difference> Compare(const uint16_t left[kValues], const uint16_t right[kValues]) {
   std::vector<Difference> out;
   for (int i = 0; i < kValues; ++i) {

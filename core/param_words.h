@@ -14,6 +14,10 @@ int WordNumber(int index);
 // What parameter word `word` means ("set point", "tolerance", ...); "sensor word 18" for the
 // words the sensor alone gives a meaning.
 std::string WordName(int word);
+// What parameter word `word` does and the values it takes, in a sentence or two for a tooltip
+// ("Tolerance around the set point, in pixels: 1 to the sensor's pixel count. ..."); empty for
+// the words the sensor alone gives a meaning.
+std::string WordDescription(int word);
 
 // One difference. Slope (words 30-31) and offset (32-33) are compared as their 32-bit values.
 struct Difference {

@@ -370,11 +370,26 @@ void SetLinkPauseScale(double scale) { g_pauseScale = scale > 0 ? scale : 1.0; }
 
 void SetLinkWaitsInEventLoop(bool on) { g_waitInEventLoop = on; }
 
-void ShowStatus() { SetCtrlVal(pHandle, PANEL_TXTStatus, szStatus); }
+namespace {
+StatusSink g_statusSink = nullptr;
+
+void toStatusLine(const char* text) {
+  if (g_statusSink) g_statusSink(text, false);
+  else SetCtrlVal(pHandle, PANEL_TXTStatus, text);
+}
+}  // namespace
+
+void SetStatusSink(StatusSink sink) { g_statusSink = sink; }
+
+void ShowStatusHint(const char* text) {
+  if (g_statusSink) g_statusSink(text, true);
+}
+
+void ShowStatus() { toStatusLine(szStatus); }
 
 void ShowStatusText(const char* text) {
   SetStatus(text);
   ShowStatus();
 }
 
-void ShowText(const char* text) { SetCtrlVal(pHandle, PANEL_TXTStatus, text); }
+void ShowText(const char* text) { toStatusLine(text); }

@@ -136,3 +136,11 @@ void ShowStatus();
 void ShowStatusText(const char* text);
 // Shows a text in the status line and leaves szStatus alone (waiting texts).
 void ShowText(const char* text);
+// A line of advice that follows the text on show (what to do after a refusal): it goes to the
+// message history and the status line's tooltip, and leaves the text on show alone.
+void ShowStatusHint(const char* text);
+// Where status texts and hints go once the window's status line is set up (the message
+// history and the hold of outcomes against routine texts); without a sink a text goes
+// straight into TXTStatus and a hint is dropped.
+using StatusSink = void (*)(const char* text, bool hint);
+void SetStatusSink(StatusSink sink);

@@ -1,5 +1,8 @@
 #include "monitor/edge_window.h"
 
+#include <cstdio>
+#include <cstring>
+
 #include "state/controls.h"
 #include "state/globals.h"
 #include "link/exchange.h"
@@ -84,5 +87,11 @@ ORVEX_CALLBACK(CC_ButtonTeach) {
   GetPanelValues();
   PushGET(RAM, 0);
   if (rx_flag == 1) SetPanelValues();
+  // The page came back (PushGET said so): the user sees which value the sensor took as its
+  // set point.
+  if (std::strcmp(szStatus, "Parameter-frame received! - Line Ok!") != 0) return 0;
+  char text[kTextLen + 1];
+  std::snprintf(text, sizeof text, "Set point taught: %u px", unsigned{parameter[9]});
+  ShowStatusText(text);
   return 0;
 }

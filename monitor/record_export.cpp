@@ -9,6 +9,7 @@
 #include "monitor/strip_chart.h"
 #include "params/para_file.h"
 #include "platform/file_output.h"
+#include "platform/timing.h"
 #include "platform/ui.h"
 #include "state/controls.h"
 #include "state/globals.h"
@@ -17,6 +18,7 @@ namespace {
 
 RawRecorder g_recorder;
 std::string g_recordPath;
+double g_recordStart = 0;  // Timer() when the recording began
 
 std::string baseName(const std::string& path) {
   const size_t slash = path.find_last_of("/\\");
@@ -99,10 +101,18 @@ void startRecording() {
     return;
   }
   g_recordPath = path;
+  g_recordStart = Timer();
   status("Recording to %s", path);
 }
 
 }  // namespace
+
+bool RecordingState(long long* rows, double* seconds) {
+  if (!g_recorder.isOpen()) return false;
+  if (rows) *rows = g_recorder.rows();
+  if (seconds) *seconds = Timer() - g_recordStart;
+  return true;
+}
 
 void StopRecording() {
   stopRecording();

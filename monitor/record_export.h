@@ -8,6 +8,9 @@
 // Settings key of the folder the recording and export dialogs remember.
 constexpr const char* kExportFolderKey = "folders/export";
 
+// True while a recording runs, with the rows written so far and the seconds since it began.
+bool RecordingState(long long* rows, double* seconds);
+
 // Ends a recording (its rows stay on disk) and switches the toggle off; at shutdown.
 void StopRecording();
 

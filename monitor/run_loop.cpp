@@ -16,12 +16,10 @@ namespace {
 
 void setDimmed(int control, int dimmed) { SetCtrlAttribute(pHandle, control, ATTR_DIMMED, dimmed); }
 
-// The raw request: pp as it stands (the run loop puts the first page in), no sub. Only the
-// single request shows "Line Ok!": the loop's own requests leave the status line to whatever
-// a command pressed meanwhile has said.
-Request rawRequest(bool showLineOk) {
+// The raw request: pp as it stands (the run loop puts the first page in), no sub. The loop's
+// own requests leave the status line to whatever a command pressed meanwhile has said.
+Request rawRequest() {
   Request request{frame::Order::RawValues};
-  if (showLineOk) request.waitingText = "Line Ok!";
   request.textOnlyWhenWritten = true;
   return request;
 }
@@ -63,8 +61,13 @@ void RemoveRawValuesListener(RawValuesListener listener, void* context) {
 
 int PushGETRAW() {
   // pp goes out as it stands: the sensor does not look at the payload of a raw request.
-  const LinkResult result = Exchange(rawRequest(true));
-  if (result == LinkResult::Ok) return 1;
+  const LinkResult result = Exchange(rawRequest());
+  // "Line Ok!" only once the sensor has answered: a request written to a silent line is not
+  // a line that works.
+  if (result == LinkResult::Ok) {
+    ShowText("Line Ok!");
+    return 1;
+  }
   // Given up for a close or a port change: the status line belongs to those.
   if (result != LinkResult::Aborted) ShowText(FailureText(result, "Timeout RS232-Line!"));
   stop_flag = 1;
@@ -100,7 +103,7 @@ void PushRUN() {
       haveReply = false;
       CopyPPtoRAWVars();
       CopyVarsToPP(0);
-      BeginRequest(rawRequest(false), request);
+      BeginRequest(rawRequest(), request);
       start = request.sentAt;
       notifyListeners();
       graph_flag = 0;

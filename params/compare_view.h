@@ -11,5 +11,7 @@ int ComparePanel();
 // The heading and the list of the window, for GetCtrlVal.
 int CompareHeadingCtrl();
 int CompareListCtrl();
+// Its Close button (Esc presses it): hides the window.
+int CompareCloseCtrl();
 // Puts `heading` and the lines of `list` into the window; shows it when `show`.
 void ShowCompareOutcome(const std::string& heading, const std::string& list, bool show);

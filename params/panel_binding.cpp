@@ -3,6 +3,7 @@
 #include "state/controls.h"
 #include "state/globals.h"
 #include "core/bar_geometry.h"
+#include "core/param_words.h"
 #include "core/scaling.h"
 #include "platform/ui.h"
 
@@ -43,6 +44,16 @@ const WordBinding kWordBindings[] = {
 
 }  // namespace
 
+void DescribeBoundControls() {
+  const auto describe = [](int panel, int control, int word) {
+    SetCtrlAttribute(panel, control, ATTR_TOOLTIP, paramwords::WordDescription(word).c_str());
+  };
+  for (const WordBinding& b : kWordBindings) describe(*b.panel, b.control, b.word);
+  describe(pCalib, CALIB_NUMSlope, 30);
+  describe(pCalib, CALIB_NUMOffset, 32);
+  describe(pHandle, PANEL_NUMTolerance, 10);
+}
+
 void FillThresholdLine(uint16_t percent) {
   const uint16_t level = scaling::ThresholdLevel(percent);
   for (uint16_t& v : thdArray) v = level;
@@ -79,6 +90,9 @@ void SetPanelValues() {
   const float slope = scaling::ShownSlope(GetSlope(), scaling::SlopeMulti(ccdtype));
   const float offset = scaling::ShownOffset(GetOffset());
   for (const WordBinding& b : kWordBindings) SetCtrlVal(*b.panel, b.control, parameter[b.word]);
+  // The tolerance reading under the measured values shows the tolerance now on the panels, not
+  // one typed before this refresh.
+  SetCtrlVal(pHandle, PANEL_NUMTolerance, parameter[10]);
   SetCtrlVal(pCalib, CALIB_NUMSlope, slope);
   SetCtrlVal(pCalib, CALIB_NUMOffset, offset);
 

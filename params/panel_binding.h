@@ -13,3 +13,6 @@ void FillThresholdLine(uint16_t percent);
 // start-up hands its drawing in here.
 using CurveDrawer = void (*)(const uint16_t* signal, const uint16_t* threshold, const double* x);
 void SetCurveDrawer(CurveDrawer draw);
+// Gives every bound control (and the tolerance reading) the tooltip that says what its word
+// does and the values it takes.
+void DescribeBoundControls();

@@ -23,6 +23,7 @@ namespace {
 // unasked.
 int g_pagesKnown = 0;
 constexpr int kBothPages = 3;
+std::string g_pagesFrom;  // where the pages last read came from
 constexpr double kPageGap = 0.1;  // seconds between two page frames
 
 
@@ -91,7 +92,12 @@ void sendFile() {
 
 }  // namespace
 
-void ForgetPageSources() { g_pagesKnown = 0; }
+void ForgetPageSources() {
+  g_pagesKnown = 0;
+  g_pagesFrom.clear();
+}
+
+std::string PagesSource() { return g_pagesKnown == kBothPages ? g_pagesFrom : std::string(); }
 
 LinkResult ReadPage(int where, uint16_t page, uint16_t words[PNUM]) {
   LinkSequence busy;
@@ -198,6 +204,7 @@ void PushGET(uint16_t targetArg, uint16_t page) {
     if (result == LinkResult::Ok) {
       CopyPPtoVars(page);
       g_pagesKnown |= 1 << (page ? 1 : 0);
+      g_pagesFrom = targetArg == EEPROM ? "EEPROM" : "RAM";
       SetStatus("Parameter-frame received! - Line Ok!");
     } else if (const char* text = FailureText(result, "Timeout-RS-232...")) {
       SetStatus(text);
@@ -213,7 +220,12 @@ ORVEX_CALLBACK(CC_BTNGet) {
   LinkSequence busy;
   // Both pages come from where the Get started, whatever is chosen meanwhile.
   const uint16_t from = static_cast<uint16_t>(target);
-  if (from == DATFILE && ReadParaFromFile() == 1) g_pagesKnown = kBothPages;
+  if (from == DATFILE && ReadParaFromFile() == 1) {
+    g_pagesKnown = kBothPages;
+    const std::string path = file_name;
+    const size_t slash = path.find_last_of("/\\");
+    g_pagesFrom = "file " + (slash == std::string::npos ? path : path.substr(slash + 1));
+  }
   PushGET(from, 0);
   Pause(kPageGap);
   PushGET(from, 1);

@@ -1,5 +1,6 @@
 // Parameter transfer between the panels and RAM, EEPROM or the parameter file.
 #pragma once
+#include <string>
 #include <cstdint>
 
 #include "state/callback.h"
@@ -25,6 +26,9 @@ ORVEX_CALLBACK(CC_BTNGet);
 // Send writes both pages and reads them back to verify them; pages never read from a sensor
 // or a file are sent only after the user confirms. Start-up forgets where pages came from.
 void ForgetPageSources();
+// Where the pages shown came from once both came from the sensor or a file ("RAM", "EEPROM",
+// "file ORVEXpara.dat"); empty while they hold the tool's start values.
+std::string PagesSource();
 ORVEX_CALLBACK(CC_BTNSend);
 // Chooses RAM as the target, on the radio buttons as well (the live loops poll RAM).
 void ForceRamTarget();

@@ -8,7 +8,7 @@
 
 // Control kinds, as the layout file must provide them.
 enum CtrlKind {
-  CTRL_TEXT_MSG,     // QLabel
+  CTRL_TEXT_MSG,     // QLabel; a click on it is a commit (for a control with a callback)
   CTRL_RING,         // QComboBox; value = index
   CTRL_RADIO,        // QRadioButton; value 0/1
   CTRL_CHECKBOX,     // QCheckBox; value 0/1
@@ -23,6 +23,7 @@ enum CtrlKind {
   CTRL_PICTURE,      // QLabel showing an image
   CTRL_GROUP,        // any widget grouping others
   CTRL_TEXT_BOX,     // QPlainTextEdit, read-only lines; value = the whole text
+  CTRL_LIST_BOX,     // QListWidget, read-only entries marked by kind (see InsertListBoxItem)
 };
 
 // One control the logic uses: its id, the layout resource of its panel, its object name.
@@ -65,6 +66,8 @@ bool PanelVisible(int panel);
 
 enum PanelAttr { ATTR_LEFT = 1, ATTR_TOP, ATTR_WIDTH, ATTR_HEIGHT };
 int SetPanelAttribute(int panel, int attribute, int value);
+// The title of a top-level panel's window.
+int SetPanelTitle(int panel, const char* title);
 int GetPanelAttribute(int panel, int attribute, int* value);
 
 int InstallCtrlCallback(int panel, int control, CtrlCallbackPtr callback, void* callbackData);
@@ -82,10 +85,24 @@ int GetCtrlVal(int panel, int control, double* value);
 int GetCtrlVal(int panel, int control, float* value);
 int GetCtrlVal(int panel, int control, char* text, int size);
 
+// A text meant for a text control that the tool keeps off it for now (a routine status text
+// held back behind an outcome): the control keeps its text; the layer's text watchers (tests)
+// still see it.
+int ReportHeldCtrlText(int panel, int control, const char* text);
+
 // Text boxes: appends one line (index -1 only; a line end at its end is dropped), or
 // replaces the whole text. A box keeps at most the lines its layout allows.
 int InsertTextBoxLine(int panel, int control, int index, const char* text);
 int ResetTextBox(int panel, int control, const char* text);
+// List boxes: appends one entry at the end, marked by colour and icon as `mark` says, and drops
+// the oldest entries beyond `keep`; the view follows the newest entry unless the user has
+// scrolled up. ClearListBox empties the box.
+enum ListMark { LIST_MARK_PLAIN = 0, LIST_MARK_DIM, LIST_MARK_WARNING, LIST_MARK_ERROR, LIST_MARK_HINT };
+int InsertListBoxItem(int panel, int control, const char* text, int mark, int keep);
+int ClearListBox(int panel, int control);
+// Removes entry `index` (0 the first) of a list box.
+int DeleteListBoxItem(int panel, int control, int index);
+int ListBoxCount(int panel, int control);
 // Puts `text` on the system clipboard.
 int ClipboardPutText(const char* text);
 
@@ -112,6 +129,7 @@ enum CtrlAttr {
   ATTR_MAX_VALUE,           // int, numeric: the largest value it takes
   ATTR_CTRL_WIDTH,          // int pixels
   ATTR_CTRL_HEIGHT,         // int pixels
+  ATTR_TOOLTIP,             // text shown when the pointer rests on the control
 };
 int SetCtrlAttribute(int panel, int control, int attribute, int value);
 int SetCtrlAttribute(int panel, int control, int attribute, const char* text);

@@ -16,6 +16,12 @@ TextWatcher g_textWatcher;
 
 void WatchCtrlTexts(TextWatcher watcher) { g_textWatcher = std::move(watcher); }
 
+int ReportHeldCtrlText(int panel, int control, const char* text) {
+  if (!text) return -1;
+  if (g_textWatcher) g_textWatcher(panel, control, text);
+  return 0;
+}
+
 int SetCtrlVal(int panel, int control, const char* text) {
   const int result = CurrentUiBackend().SetCtrlVal(panel, control, text);
   if (result == 0 && g_textWatcher) g_textWatcher(panel, control, text);

@@ -20,6 +20,7 @@
   OP(int, DiscardPanel, (int panel), (panel), -1) \
   OP(bool, PanelVisible, (int panel), (panel), false) \
   OP(int, SetPanelAttribute, (int panel, int attribute, int value), (panel, attribute, value), -1) \
+  OP(int, SetPanelTitle, (int panel, const char* title), (panel, title), -1) \
   OP(int, GetPanelAttribute, (int panel, int attribute, int* value), (panel, attribute, value), -1) \
   OP(int, InstallCtrlCallback, (int panel, int control, CtrlCallbackPtr callback, void* callbackData), (panel, control, callback, callbackData), -1) \
   OP(int, InstallPanelCallback, (int panel, PanelCallbackPtr callback, void* callbackData), (panel, callback, callbackData), -1) \
@@ -35,6 +36,10 @@
   OP(int, GetCtrlVal, (int panel, int control, char* text, int size), (panel, control, text, size), -1) \
   OP(int, InsertTextBoxLine, (int panel, int control, int index, const char* text), (panel, control, index, text), -1) \
   OP(int, ResetTextBox, (int panel, int control, const char* text), (panel, control, text), -1) \
+  OP(int, InsertListBoxItem, (int panel, int control, const char* text, int mark, int keep), (panel, control, text, mark, keep), -1) \
+  OP(int, ClearListBox, (int panel, int control), (panel, control), -1) \
+  OP(int, DeleteListBoxItem, (int panel, int control, int index), (panel, control, index), -1) \
+  OP(int, ListBoxCount, (int panel, int control), (panel, control), 0) \
   OP(int, ClipboardPutText, (const char* text), (text), -1) \
   OP(int, ClearListCtrl, (int panel, int control), (panel, control), -1) \
   OP(int, InsertListItem, (int panel, int control, int index, const char* label, int value), (panel, control, index, label, value), -1) \

@@ -118,6 +118,12 @@ def box(cls, name, *props, lay="", children=""):  # a container whose children a
     return f'<widget class="{cls}" name="{name}">{"".join(props)}{lay}{children}</widget>\n'
 def lgroup(name, title, lay, *props):
     return box("QGroupBox", name, prop("title", "string", esc(title)), *props, lay=lay)
+def unit(xml, u):
+    # The unit after a number: inside the box, after its digits (not part of the value).
+    sep = "" if xml.lstrip().startswith('<widget class="NumericIndicator"') else " "
+    return with_props(xml, prop("suffix", "string", esc(sep + u)))
+def capped(xml, ww, most=150):  # grows sideways up to `most` pixels: digits stay near their label
+    return with_props(widens(xml, ww), size_prop("maximumSize", most, 16777215))
 def add_cell(lay, xml, row, col, rowspan=1, colspan=1):  # one more cell for a grid layout
     i = lay.rindex("</layout>")
     return lay[:i] + item(xml, row, col, rowspan, colspan) + lay[i:]
@@ -140,17 +146,23 @@ header = w("QFrame", "DECOHeader", 0, 0, 1010, 62, prop("styleSheet","string","b
            children=w("QLabel", "PICTLogo", 300, 10, 140, 22, prop("text","string","")))
 # The status line changes its text with every exchange. A label in a layout asks the whole
 # window to lay itself out again at each change (and the scroll area then repaints all of it),
-# so the label sits alone in a box without a layout that the box's own size fills.
+# so the label sits alone in a box without a layout that the box's own size fills. It shows the
+# newest text cut with an ellipsis where it is too long (the whole text in its tooltip); a click
+# on it opens the message history.
 status = w("QWidget", "BOXStatus", 8, 68, 392, 30, prop("fillWithChild","bool","true"),
-       children=w("QLabel", "TXTStatus", 0, 0, 392, 30, prop("text","string","InitVars"),
+       children=w("ElidingLabel", "TXTStatus", 0, 0, 392, 30, prop("text","string","InitVars"),
        prop("frameShape","enum","QFrame::StyledPanel"), prop("frameShadow","enum","QFrame::Sunken"),
        prop("styleSheet","string","background:palette(base);color:palette(text);padding-left:4px;font-weight:bold;"),
-       prop("toolTip","string","Status of the last operation")))
+       '<property name="cursor"><cursorShape>PointingHandCursor</cursorShape></property>',
+       prop("toolTip","string","Status of the last operation; click for the message history")))
+history = minsize(button("TOGGBTN_Messages", "Histor&y", 404, 68, 70, 30, True, False,
+                         tip="Every status text with its time: errors and warnings marked, to copy or clear"), 70, 30)
 target = lgroup("GRPTarget", "Target", hbox("LAYTarget", [
     radio("RBTRam", "RAM", 8, 16, 56, 18, True), radio("RBTEeprom", "EEPROM", 64, 16, 74, 18),
     radio("RBTFile", "File", 142, 16, 56, 18)], margin=4))
 commands = hbox("LAYCommands", [
     policy(minsize(status, 260, 30), "Expanding", "Fixed"),
+    history,
     label("LBLPort", "Port", 408, 73, 30, 20),
     minsize(combo("DropDCom", 440, 69, 160, 28, [], tip="Serial port of the sensor; choosing one sets the line up again"), 200, 0),
     target,
@@ -163,8 +175,10 @@ pages = box("QWidget", "PAGEHost", size_prop("minimumSize", PAGE_W, PAGE_H),
             '<property name="pageHost" stdset="0"><bool>true</bool></property>',
             lay=grid("LAYPages", []))
 toggles = hbox("LAYPageToggles", [
-    button("TOGGBTN_Para1", "Para &1", 8, 578, 122, 30, True, True),
-    button("TOGGBTN_Para2", "Para &2", 133, 578, 122, 30, True, False),
+    button("TOGGBTN_Para1", "Para &1", 8, 578, 122, 30, True, True,
+           tip="First parameter page: measuring mode, tolerance, analog output and the sensor's own settings"),
+    button("TOGGBTN_Para2", "Para &2", 133, 578, 122, 30, True, False,
+           tip="Second parameter page: laser power, video threshold, CCD gain, threshold source, auto-power and auto-tracking"),
     button("TOGGBTN_Calib", "&Calibration", 258, 578, 122, 30, True, False)])
 big = "font-weight:bold;font-size:11pt;"
 loops = hbox("LAYLoops", [minsize(x, 0, 44) for x in (
@@ -174,7 +188,23 @@ loops = hbox("LAYLoops", [minsize(x, 0, 44) for x in (
     with_props(button("BTNStop", "St&op", 196, 620, 90, 44, tip="Stop the running loop", style=big),
                '<property name="alertText" stdset="0"><bool>true</bool></property>'),
     button("ButtonTeach", "&Teach", 290, 620, 90, 44, tip="Teach the current value as the new set point"))])
-left = vbox("LAYLeft", [pages, toggles, loops, stretch("SPCLeft", vertical=True)])
+# The message history: a pane under the status line, shown by the History toggle or a click on
+# the status line.
+tool = lambda name, text, tip: w("QToolButton", name, 0, 0, 90, 26, prop("text","string",esc(text)), prop("toolTip","string",esc(tip)))
+messages = box("QWidget", "PANEMessages", prop("visible","bool","false"), lay=hbox("LAYMessages", [
+    grows(w("QListWidget", "LISTMessages", 0, 0, 600, 130, prop("toolTip","string","Status texts, newest at the bottom"),
+            prop("alternatingRowColors","bool","true"), prop("uniformItemSizes","bool","true"),
+            prop("selectionMode","enum","QAbstractItemView::ExtendedSelection")), 300, 110),
+    vbox("LAYMessageButtons", [
+        tool("BTNMessagesCopy", "Copy all", "Copy every message with its time to the clipboard"),
+        tool("BTNMessagesClear", "Clear", "Empty the message history"),
+        stretch("SPCMessages", vertical=True)])]))
+# Where the values on the pages came from: the tool's start values until a Get or a file load.
+source = policy(with_props(w("ElidingLabel", "TXTPageSource", 8, 100, 380, 22,
+                 prop("text","string","Parameters: not read from a sensor"), prop("margin","number",2),
+                 prop("toolTip","string","Where the values on the parameter pages came from")),
+                 size_prop("minimumSize", 0, 22), size_prop("maximumSize", 16777215, 22)), "Expanding", "Fixed")
+left = vbox("LAYLeft", [source, pages, toggles, loops, stretch("SPCLeft", vertical=True)])
 # Video graph and strip chart share one place: one of them is shown at a time.
 graphs = grid("LAYGraphs", [
     (grows(plot("GRAPHVideo", 396, 105, 608, 300, xl="Position on the CCD line", yl="Video signal", extra={"yMin": 0, "yMax": 1024, "xMin": 1, "xMax": 1024}), 300, 190), 0, 0),
@@ -185,85 +215,108 @@ zoom = hbox("LAYStripZoom", [
     button("BTNStripReset", "Reset &zoom", 520, 405, 100, 24,
            tip="Back to the automatic range after zooming with the mouse wheel or dragging the strip chart"),
     stretch("SPCStripZoom"),
-    check("BINSWStripZoom", "Whole range", 844, 407, 160, 20, False, on="Zoom to set point", off="Whole range",
-          tip="Strip chart range: whole measuring range or around the set point")])
+    check("BINSWStripZoom", "Zoom to set point", 844, 407, 160, 20, False,
+          tip="Checked: the strip chart shows the set point +/- tolerance; unchecked: the whole measuring range")])
 bar = grows(plot("GRAPHBar", 396, 428, 608, 92, extra={"yMin": 0, "yMax": 1.05, "xMin": 1, "xMax": 1024, "yTicks": False}), 300, 72)
 ana = lgroup("CTRLAnaOutput", "Analog output", pairs("LAYAnaOutput", [
-    [(label("LBLAnaMax", "Max", 8, 22, 30), widens(spin("NUMAnaMax", 40, 20, 70, 24, 0, 65535, 0, True), 70))],
-    [(label("LBLAnaMin", "Min", 8, 50, 30), widens(spin("NUMAnaMin", 40, 48, 70, 24, 0, 65535, 0, True), 70))]]),
+    [(label("LBLAnaMax", "Max", 8, 22, 30), capped(unit(spin("NUMAnaMax", 40, 20, 70, 24, 0, 65535, 0, True, tip="Held maximum of the analog output, in pixels like the measured value"), "px"), 86))],
+    [(label("LBLAnaMin", "Min", 8, 50, 30), capped(unit(spin("NUMAnaMin", 40, 48, 70, 24, 0, 65535, 0, True, tip="Held minimum of the analog output, in pixels like the measured value"), "px"), 86))]]),
     prop("enabled","bool","false"), prop("toolTip","string","Held extremes of the analog output"))
 window = hbox("LAYEdgeWindow", [
-    widens(spin("NEDITEdgeLeft", 220, 108, 68, 24, 0, 65535, 1, tip="Left limit of the edge window"), 68),
+    capped(unit(spin("NEDITEdgeLeft", 220, 108, 68, 24, 0, 65535, 1, tip="Left limit of the edge window"), "px"), 84, 120),
     label("LBLEdgeDash", "to", 292, 110, 16),
-    widens(spin("NEDITEdgeRight", 308, 108, 68, 24, 0, 65535, 1024, tip="Right limit of the edge window"), 68)])
-vals = pairs("LAYValues", [
-    [(label("LBLMvalue", "Measured value", 10, 22, 110), widens(spin("NUMMvalue", 120, 20, 80, 24, 0, 65535, 0, True), 80)),
-     (label("LBLLedge", "Left edge", 210, 22, 80), widens(spin("NUMLedge", 290, 20, 70, 24, 0, 65535, 0, True), 70))],
-    [(label("LBLMvalue2", "Value (mirror)", 10, 50, 110), widens(spin("NUMMvalue2", 120, 48, 80, 24, 0, 65535, 0, True), 80)),
-     (label("LBLRedge", "Right edge", 210, 50, 80), widens(spin("NUMRedge", 290, 48, 70, 24, 0, 65535, 0, True), 70))],
-    [(label("LBLMicron", "Micrometres", 10, 78, 110), widens(spin("NUMMicron", 120, 76, 80, 24, -2147483647, 2147483647, 0, True), 80)),
-     (label("LBLTolMirror", "Tolerance", 210, 78, 80), widens(spin("NUMTolerance", 290, 76, 70, 24, 0, 65535, 100, True), 70))],
-    [(label("LBLSetpoint", "Set point", 10, 110, 70), widens(spin("NUMSetpoint", 80, 108, 80, 24, 0, 65535, 512, tip="Set point, sent with the first parameter page"), 80)),
+    capped(unit(spin("NEDITEdgeRight", 308, 108, 68, 24, 0, 65535, 1024, tip="Right limit of the edge window"), "px"), 84, 120),
+    stretch("SPCEdgeWindow")])
+vals = pairs("LAYValues", columnstretch="0,0,0,0,0,1", rows=[
+    [(label("LBLMvalue", "Measured value", 10, 22, 110, bold=True), capped(unit(spin("NUMMvalue", 120, 20, 80, 24, 0, 65535, 0, True, tip="The measured value: an edge position, the distance of the edges or their centre, as the measuring mode says").replace(
+        BOLD, '<property name="font"><font><pointsize>15</pointsize><bold>true</bold></font></property>'), "px"), 120, 190)),
+     (label("LBLLedge", "Left edge", 210, 22, 80), capped(unit(spin("NUMLedge", 290, 20, 70, 24, 0, 65535, 0, True, tip="Position of the left edge on the CCD line"), "px"), 86))],
+    [(with_props(label("LBLMvalue2", "Value (mirror)", 10, 50, 110), prop("toolTip","string","The measured value once more; the same number as Measured value")), capped(unit(spin("NUMMvalue2", 120, 48, 80, 24, 0, 65535, 0, True, tip="Value (mirror): the measured value once more, where the calibration page and the analog output read it; the same number as Measured value"), "px"), 96)),
+     (label("LBLRedge", "Right edge", 210, 50, 80), capped(unit(spin("NUMRedge", 290, 48, 70, 24, 0, 65535, 0, True, tip="Position of the right edge on the CCD line"), "px"), 86))],
+    [(label("LBLMicron", "Micrometres", 10, 78, 110), capped(unit(spin("NUMMicron", 120, 76, 80, 24, -2147483647, 2147483647, 0, True, tip="The measured value in micrometres, as the sensor's calibration gives it"), "µm"), 96)),
+     (label("LBLTolMirror", "Tolerance", 210, 78, 80), capped(unit(spin("NUMTolerance", 290, 76, 70, 24, 0, 65535, 100, True), "px"), 86))],
+    [(label("LBLSetpoint", "Set point", 10, 110, 70), capped(unit(spin("NUMSetpoint", 80, 108, 80, 24, 0, 65535, 512, tip="Set point, sent with the first parameter page"), "px"), 96)),
      (label("LBLEdgeL", "Window", 170, 110, 50), window)]])
 vals = add_cell(vals, ana, 0, 4, 4, 1)
+# The number boxes stop growing at their largest width: the room a wide window gives goes to
+# the empty column at the right, so that each number stays next to its label.
+vals = add_cell(vals, stretch("SPCValues"), 0, 5)
 values = lgroup("GRPValues", "Measured values", vals)
 right = vbox("LAYRight", [graphs, zoom, bar, values], stretch="3,0,1,0")
 # ---- statistics of the measured value, recording and export (a row below the rest) ----
-stats = pairs("LAYStats", [
-    [(label("LBLStatCount", "Count", 10, 22, 50), widens(spin("NUMStatCount", 62, 20, 84, 24, 0, 1e12, 0, True, tip="Measured values since the last reset"), 84)),
-     (label("LBLStatMin", "Min", 156, 22, 40), widens(spin("NUMStatMin", 196, 20, 70, 24, 0, 65535, 0, True), 70)),
-     (label("LBLStatMax", "Max", 276, 22, 40), widens(spin("NUMStatMax", 316, 20, 70, 24, 0, 65535, 0, True), 70)),
-     (label("LBLStatInTol", "In tol. %", 396, 22, 60), widens(dspin("NUMStatInTol", 456, 20, 70, 24, 0, 100, 0, 1, True, tip="Share of the values inside set point +/- tolerance"), 70))],
-    [(label("LBLStatMean", "Mean", 10, 54, 50), widens(dspin("NUMStatMean", 62, 52, 84, 24, 0, 65535, 0, 2, True), 84)),
-     (label("LBLStatStdDev", "Std dev", 156, 54, 46), widens(dspin("NUMStatStdDev", 202, 52, 64, 24, 0, 65535, 0, 3, True, tip="Sample standard deviation"), 64)),
-     (label("LBLStatCp", "Cp", 276, 54, 40), widens(dspin("NUMStatCp", 316, 52, 70, 24, -1e9, 1e9, 0, 3, True, tip="Capability against set point +/- tolerance"), 70)),
-     (label("LBLStatCpk", "Cpk", 396, 54, 60), widens(dspin("NUMStatCpk", 456, 52, 70, 24, -1e9, 1e9, 0, 3, True, tip="Capability of the mean against the nearer limit"), 70))]])
+stats = pairs("LAYStats", columnstretch="0,0,0,0,0,0,0,0,0,1", rows=[
+    [(label("LBLStatCount", "Count", 10, 22, 50), capped(spin("NUMStatCount", 62, 20, 84, 24, 0, 1e12, 0, True, tip="Measured values since the last reset"), 84)),
+     (label("LBLStatMin", "Min", 156, 22, 40), capped(unit(spin("NUMStatMin", 196, 20, 70, 24, 0, 65535, 0, True, tip="Smallest measured value since the last reset"), "px"), 86)),
+     (label("LBLStatMax", "Max", 276, 22, 40), capped(unit(spin("NUMStatMax", 316, 20, 70, 24, 0, 65535, 0, True, tip="Largest measured value since the last reset"), "px"), 86)),
+     (label("LBLStatInTol", "In tol.", 396, 22, 60), capped(unit(dspin("NUMStatInTol", 456, 20, 70, 24, 0, 100, 0, 1, True, tip="Share of the values inside set point +/- tolerance"), "%"), 80))],
+    [(label("LBLStatMean", "Mean", 10, 54, 50), capped(unit(dspin("NUMStatMean", 62, 52, 84, 24, 0, 65535, 0, 2, True, tip="Mean of the measured values since the last reset"), "px"), 96)),
+     (label("LBLStatStdDev", "Std dev", 156, 54, 46), capped(unit(dspin("NUMStatStdDev", 202, 52, 64, 24, 0, 65535, 0, 3, True, tip="Sample standard deviation"), "px"), 86)),
+     (label("LBLStatCp", "Cp", 276, 54, 40), capped(dspin("NUMStatCp", 316, 52, 70, 24, -1e9, 1e9, 0, 3, True, tip="Capability against set point +/- tolerance (no unit)"), 70)),
+     (label("LBLStatCpk", "Cpk", 396, 54, 60), capped(dspin("NUMStatCpk", 456, 52, 70, 24, -1e9, 1e9, 0, 3, True, tip="Capability of the mean against the nearer limit (no unit)"), 70))]])
 stats = add_cell(stats, policy(minsize(button("BTNStatReset", "R&eset", 536, 20, 64, 56, tip="Start the statistics again"), 64, 0), "Fixed", "Expanding"), 0, 8, 2, 1)
+stats = add_cell(stats, stretch("SPCStats"), 0, 9)
 record = grid("LAYRecord", [
     (button("TOGGBTN_Record", "Recor&d", 10, 20, 110, 28, True, False, tip="Write every live reply of the run loop to a CSV file"), 0, 0),
     (button("BTNExportStrip", "E&xport chart CSV", 126, 20, 124, 28, tip="Save the strip chart history as CSV"), 0, 1),
     (button("BTNSaveGraph", "Save gr&aph", 256, 20, 118, 28, tip="Save the graph on show as PNG or PDF"), 0, 2),
     (button("BTNTraffic", "Traffic vie&w", 10, 54, 110, 28, tip="The last frames on the line, to pause and copy"), 1, 0),
     (button("BTNCompare", "Compare wit&h target", 126, 54, 124, 28, tip="Compare the pages shown with the target (RAM, EEPROM or a file), word by word"), 1, 1),
-    (button("BTNMqtt", "M&QTT broker...", 10, 88, 110, 28, tip="Publish the live values to a plant's MQTT broker"), 2, 0),
-    (w("QLabel", "TXTMqttStatus", 126, 88, 240, 28, prop("text", "string", "MQTT off"), prop("wordWrap", "bool", "true"),
-       prop("toolTip", "string", "Connection to the MQTT broker, messages waiting and lost")), 2, 1, 1, 2)], margin=8)
+    (button("BTNMqtt", "M&QTT broker...", 10, 88, 110, 28, tip="Publish the live values to a plant's MQTT broker"), 2, 0)], margin=8)
 tools = hbox("LAYTools", [lgroup("GRPStats", "Statistics of the measured value", stats),
                           lgroup("GRPRecord", "Recording and export", record)], stretch="1,0")
 content = box("QWidget", "SCROLLMainContent", lay=grid("LAYMain", [
-    (commands, 0, 0, 1, 2), (left, 1, 0), (right, 1, 1), (tools, 2, 0, 1, 2)],
-    margin=8, columnstretch="0,1", rowstretch="0,1,0"))
+    (commands, 0, 0, 1, 2), (messages, 1, 0, 1, 2), (left, 2, 0), (right, 2, 1), (tools, 3, 0, 1, 2)],
+    margin=8, columnstretch="0,1", rowstretch="0,0,1,0"))
 scroll = box("QScrollArea", "SCROLLMain", prop("frameShape", "enum", "QFrame::NoFrame"),
              prop("widgetResizable", "bool", "true"), children=content)
 MAIN_W, MAIN_H = 1010, 740
-m = vbox("LAYPanel", [header, scroll], spacing=0)
+# The state at a glance, below everything else: one badge each for the line, the loop,
+# recording, pausing, calibration and the broker. Each has a fixed width and shows its text cut
+# with an ellipsis (the whole text in its tooltip), so a new text never wraps or moves anything.
+# A badge's width never follows its text: up to its own width it takes a share of the row by the
+# window's width alone (a narrow window, as at scale 2, shrinks all of them alike).
+BADGES = [("BADGELine", "Line: not connected", 280, "Serial line: port and sensor"),
+          ("BADGELoop", "Idle", 86, "Live loop: idle, run or video"),
+          ("BADGERecord", "Not recording", 170, "Recording of the live values: rows and time"),
+          ("BADGEPaused", "Chart live", 96, "Strip chart: scrolling or paused"),
+          ("BADGECalib", "Calibration off", 120, "Calibration mode of the sensor"),
+          ("TXTMqttStatus", "MQTT off", 200, "Connection to the MQTT broker, messages waiting and lost")]
+def badge(name, text, ww, tip):
+    return policy(with_props(w("ElidingLabel", name, 0, 0, ww, 24, prop("text","string",esc(text)),
+                  prop("frameShape","enum","QFrame::StyledPanel"), prop("frameShadow","enum","QFrame::Sunken"),
+                  prop("margin","number",3), prop("toolTip","string",esc(tip))),
+                  size_prop("minimumSize", 40, 24), size_prop("maximumSize", ww, 24)), "Ignored", "Fixed")
+badges = box("QWidget", "BOXBadges", lay=hbox("LAYBadges", [badge(*b) for b in BADGES] + [stretch("SPCBadges")],
+             margin=4, spacing=4, stretch=",".join([str(b[2]) for b in BADGES] + ["1"])))
+m = vbox("LAYPanel", [header, scroll, badges], spacing=0)
 # The traffic view: a window of its own with the last frames on the line.
 t = vbox("LAYTraffic", [
-    grows(w("QPlainTextEdit", "TEXTTraffic", 6, 6, 748, 372, prop("readOnly","bool","true"),
+    grows(w("QPlainTextEdit", "TEXTTraffic", 6, 6, 1088, 372, prop("readOnly","bool","true"),
       prop("maximumBlockCount","number",400), prop("lineWrapMode","enum","QPlainTextEdit::NoWrap"),
       '<property name="font"><font><family>Monospace</family><pointsize>9</pointsize></font></property>'), 300, 120),
     hbox("LAYTrafficButtons", [
         button("TOGGBTN_TrafficPause", "&Pause", 6, 384, 110, 28, True, False, tip="Hold the view; frames are still kept"),
         button("BTNTrafficCopy", "&Copy", 122, 384, 110, 28, tip="Copy the frames shown to the clipboard"),
-        stretch("SPCTraffic")])], margin=6)
-traffic = panel("TRAFFIC", 5, 760, 418, "Traffic", t)
+        stretch("SPCTraffic"),
+        button("BTNTrafficClose", "Clo&se", 0, 384, 110, 28, tip="Close the traffic view; frames are still kept")])], margin=6)
+traffic = panel("TRAFFIC", 5, 1100, 418, "Traffic", t)
 main = panel("PANEL", 2, MAIN_W, MAIN_H, "ORVEX-Zevor", m)
 
 # ---- Para1 ----
 p1 = ""
 g = label("LBLMode", "Measuring mode", 12, 28, 130) + combo("RINGMode", 150, 24, 200, 26,
         ["Left edge", "Right edge", "Distance of the edges", "Centre of the edges"], 1)
-g += label("LBLTol", "Tolerance", 12, 62, 130) + spin("NEDITTolerance", 150, 58, 100, 26, 0, 65535, 100, tip="Tolerance around the set point")
+g += label("LBLTol", "Tolerance", 12, 62, 130) + unit(spin("NEDITTolerance", 150, 58, 100, 26, 0, 65535, 100, tip="Tolerance around the set point"), "px")
 p1 += group("GRPMeasure", "Measurement", 6, 6, 366, 100, g)
 g = label("LBLAnalog", "Analog output mode", 12, 28, 130) + combo("RINGAnalogMode", 150, 24, 200, 26,
         ["0: measured value", "1: measured value", "2: held maximum", "3: held minimum",
          "4: measured value", "5: held maximum", "6: held minimum", "7: measured value"], 0)
 p1 += group("GRPAnalog", "Analog output", 6, 112, 366, 66, g)
-g = label("LBLSet5", "Switch P5", 12, 28, 130) + check("BINSWSetting5", "On", 150, 28, 120, 20, True, on="On", off="Off", tip="Sensor setting, parameter word 5")
-g += label("LBLSet14", "Switch P14", 12, 58, 130) + check("BINSWSetting14", "Off", 150, 58, 120, 20, False, on="On", off="Off", tip="Sensor setting, parameter word 14")
-g += label("LBLSet11", "Value P11", 12, 88, 130) + spin("NUMSetting11", 150, 84, 100, 26, 0, 1024, 0, tip="Sensor setting, parameter word 11 (0 to 1024)")
-g += label("LBLSet12", "Selection P12", 12, 122, 130) + combo("RINGSetting12", 150, 118, 200, 26, ["0", "1", "2"], 0, tip="Sensor setting, parameter word 12")
-g += label("LBLSet16", "Selection P16", 12, 156, 130) + combo("RINGSetting16", 150, 152, 200, 26, ["0", "1", "2", "3"], 1, tip="Sensor setting, parameter word 16")
+g = label("LBLSet5", "Switch P5", 12, 28, 130) + check("BINSWSetting5", "On", 150, 28, 120, 20, True)
+g += label("LBLSet14", "Switch P14", 12, 58, 130) + check("BINSWSetting14", "On", 150, 58, 120, 20, False)
+g += label("LBLSet11", "Value P11", 12, 88, 130) + spin("NUMSetting11", 150, 84, 100, 26, 0, 1024, 0)
+g += label("LBLSet12", "Selection P12", 12, 122, 130) + combo("RINGSetting12", 150, 118, 200, 26, ["0", "1", "2"], 0)
+g += label("LBLSet16", "Selection P16", 12, 156, 130) + combo("RINGSetting16", 150, 152, 200, 26, ["0", "1", "2", "3"], 1)
 p1 += group("GRPSensor", "Sensor settings", 6, 184, 366, 196, g)
 para1 = panel("PARA1", 3, 380, 470, "Para1", p1, minimum=(PAGE_W, PAGE_H))
 
@@ -276,7 +329,7 @@ g += w("QSlider", "SLIDEVideoThreshold", 150, 60, 150, 26, prop("orientation","e
        prop("toolTip","string","Video threshold in percent of full scale"))
 g += label("SLIDEVideoThreshold_value", "50", 306, 62, 50)
 g += label("LBLGain", "CCD signal", 12, 96, 130) + check("BINSWGain", "HI-CCD-GAIN", 150, 96, 200, 20, True, on="HI-CCD-GAIN", off="LO-CCD-GAIN")
-g += label("LBLSource", "Threshold source", 12, 126, 130) + check("BINSWThresholdSource", "Threshold line", 150, 126, 200, 20, False, on="Stored curve", off="Threshold line")
+g += label("LBLSource", "Threshold source", 12, 126, 130) + check("BINSWThresholdSource", "Use the stored curve", 150, 126, 200, 20, False)
 p2 += group("GRPVideo", "Laser and video", 6, 6, 366, 156, g)
 g = button("CBTNAutoPower", "Auto &power", 12, 26, 165, 30, tip="Let the sensor adjust its laser power")
 g += button("CBTNAutoTrackThreshold", "Auto-trac&k threshold", 188, 26, 165, 30, tip="Let the sensor track its threshold curve")
@@ -289,19 +342,19 @@ para2 = panel("PARA2", 4, 380, 470, "Para2", p2, minimum=(PAGE_W, PAGE_H))
 
 # ---- Calib ----
 c = ""
-g = check("CheckStep1", "Step 1: object 1", 12, 26, 160, 20) + label("LBLObj1", "Size / µm", 180, 26, 70) + spin("NUMObject1Micron", 250, 22, 100, 26, 0, 65535, 1000)
-g += label("LBLMv1", "Measured", 30, 58, 70) + spin("NUMMvalueStep1", 100, 54, 70, 26, 0, 65535, 0, True) + button("ButtonAcceptObject1", "Accept o&bject 1", 180, 54, 170, 28, enabled=False)
+g = check("CheckStep1", "Step 1: object 1", 12, 26, 160, 20) + label("LBLObj1", "Size", 180, 26, 70) + unit(spin("NUMObject1Micron", 250, 22, 100, 26, 0, 65535, 1000, tip="Size of reference object 1"), "µm")
+g += label("LBLMv1", "Measured", 30, 58, 70) + unit(spin("NUMMvalueStep1", 100, 54, 74, 26, 0, 65535, 0, True), "px") + button("ButtonAcceptObject1", "Accept o&bject 1", 180, 54, 170, 28, enabled=False)
 p = group("GRPStep1", "Reference object 1", 6, 6, 366, 92, g)
-g = check("CheckStep2", "Step 2: object 2", 12, 26, 160, 20) + label("LBLObj2", "Size / µm", 180, 26, 70) + spin("NUMObject2Micron", 250, 22, 100, 26, 0, 65535, 5000)
-g += label("LBLMv2", "Measured", 30, 58, 70) + spin("NUMMvalueStep2", 100, 54, 70, 26, 0, 65535, 0, True) + button("ButtonAcceptObject2", "Acce&pt object 2", 180, 54, 170, 28, enabled=False)
+g = check("CheckStep2", "Step 2: object 2", 12, 26, 160, 20) + label("LBLObj2", "Size", 180, 26, 70) + unit(spin("NUMObject2Micron", 250, 22, 100, 26, 0, 65535, 5000, tip="Size of reference object 2"), "µm")
+g += label("LBLMv2", "Measured", 30, 58, 70) + unit(spin("NUMMvalueStep2", 100, 54, 74, 26, 0, 65535, 0, True), "px") + button("ButtonAcceptObject2", "Acce&pt object 2", 180, 54, 170, 28, enabled=False)
 p += group("GRPStep2", "Reference object 2", 6, 104, 366, 92, g)
-g = button("ButtonDoFit", "&Fit", 12, 24, 80, 28, enabled=False)
-g += label("LBLFitS", "Slope", 100, 28, 40) + dspin("NUMFitSlope", 140, 24, 90, 26, -1e9, 1e9, 0, 6, True)
-g += label("LBLFitO", "Offset", 236, 28, 40) + dspin("NUMFitOffset", 276, 24, 80, 26, -1e9, 1e9, 0, 3, True)
-g += button("ButtonSaveCalValues", "Store &in sensor", 12, 58, 344, 28, enabled=False)
+g = label("LBLFitS", "Slope", 12, 28, 36) + dspin("NUMFitSlope", 50, 24, 120, 26, -1e9, 1e9, 0, 6, True, tip="Fitted slope, micrometres per pixel")
+g += label("LBLFitO", "Offset", 178, 28, 42) + unit(dspin("NUMFitOffset", 222, 24, 134, 26, -1e9, 1e9, 0, 3, True, tip="Fitted offset, in micrometres"), "µm")
+g += button("ButtonDoFit", "&Fit", 12, 58, 80, 28, enabled=False)
+g += button("ButtonSaveCalValues", "Store &in sensor", 98, 58, 258, 28, enabled=False)
 p += group("GRPFit", "Fit", 6, 202, 366, 94, g)
-g = label("LBLSlope", "Slope", 12, 28, 50) + dspin("NUMSlope", 60, 24, 110, 26, 0, 128, 1, 4, tip="Slope in use (µm per unit)")
-g += label("LBLOffset", "Offset", 186, 28, 50) + dspin("NUMOffset", 236, 24, 120, 26, -40000, 40000, 0, 1, tip="Offset in use (µm)")
+g = label("LBLSlope", "Slope", 12, 28, 50) + unit(dspin("NUMSlope", 60, 24, 116, 26, 0, 128, 1, 4, tip="Slope in use (µm per unit)"), "µm/px")
+g += label("LBLOffset", "Offset", 186, 28, 50) + unit(dspin("NUMOffset", 236, 24, 120, 26, -40000, 40000, 0, 1, tip="Offset in use (µm)"), "µm")
 p += group("GRPInUse", "Calibration in use", 6, 302, 366, 62, g)
 p += button("ButtonReset", "Reset &max/min", 6, 372, 178, 30, tip="Reset the held extremes of the analog output")
 p += button("ButtonDiscardCalibration", "Discard ca&libration", 194, 372, 178, 30, tip="Leave calibration mode without storing")
@@ -318,6 +371,7 @@ doc = f'''<?xml version="1.0" encoding="UTF-8"?>
 {main}{para1}{para2}{calib}{traffic} </widget>
  <customwidgets>
   <customwidget><class>QCustomPlot</class><extends>QWidget</extends><header>qcustomplot.h</header><container>0</container></customwidget>
+  <customwidget><class>ElidingLabel</class><extends>QLabel</extends><header>platform/eliding_label.h</header><container>0</container></customwidget>
   <customwidget><class>NumericIndicator</class><extends>QWidget</extends><header>platform/numeric_indicator.h</header><container>0</container></customwidget>
  </customwidgets>
  <resources/>

@@ -21,7 +21,8 @@ shoot screens_video_test '*DISABLED_VideoMode*'
 shoot screens_tracking_test '*DISABLED_*'
 shoot screens_tools_test '*DISABLED_*' 1920x1200
 # The window: least and large size, the port list, a dark palette, and scale 2 on 1600x1000.
-shoot screens_window_test '*DISABLED_*:-*ScaleTwo*' 1920x1200
+shoot screens_window_test '*DISABLED_*:-*ScaleTwo*:*DarkPalette*' 1920x1200
+shoot screens_window_test '*DISABLED_DarkPalette*' 1920x1200
 shoot screens_window_test '*DISABLED_ScaleTwo*' 1600x1000 QT_SCALE_FACTOR=2
 ORVEX_BUILD_DIR=$build "$here/scripts/screenshot.sh" "$here/docs/main-window.png" 4 > /dev/null
 ls -1 "$here"/docs/*.png

@@ -55,6 +55,17 @@ const CtrlDef kControls[] = {
     C(PANEL, TXTMqttStatus, CTRL_TEXT_MSG),
     C(PANEL, TOGGBTN_StripPause, CTRL_TOGGLE),
     C(PANEL, BTNStripReset, CTRL_COMMAND),
+    C(PANEL, TOGGBTN_Messages, CTRL_TOGGLE),
+    C(PANEL, PANEMessages, CTRL_GROUP),
+    C(PANEL, LISTMessages, CTRL_LIST_BOX),
+    C(PANEL, BTNMessagesCopy, CTRL_COMMAND),
+    C(PANEL, BTNMessagesClear, CTRL_COMMAND),
+    C(PANEL, BADGELine, CTRL_TEXT_MSG),
+    C(PANEL, BADGELoop, CTRL_TEXT_MSG),
+    C(PANEL, BADGERecord, CTRL_TEXT_MSG),
+    C(PANEL, BADGEPaused, CTRL_TEXT_MSG),
+    C(PANEL, BADGECalib, CTRL_TEXT_MSG),
+    C(PANEL, TXTPageSource, CTRL_TEXT_MSG),
     C(PARA1, RINGMode, CTRL_RING),
     C(PARA1, RINGAnalogMode, CTRL_RING),
     C(PARA1, NEDITTolerance, CTRL_NUMERIC),
@@ -91,6 +102,7 @@ const CtrlDef kControls[] = {
     C(TRAFFIC, TEXTTraffic, CTRL_TEXT_BOX),
     C(TRAFFIC, TOGGBTN_TrafficPause, CTRL_TOGGLE),
     C(TRAFFIC, BTNTrafficCopy, CTRL_COMMAND),
+    C(TRAFFIC, BTNTrafficClose, CTRL_COMMAND),
 };
 
 #undef C

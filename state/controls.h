@@ -63,6 +63,18 @@ enum ControlId {
   // Strip chart view.
   PANEL_TOGGBTN_StripPause,
   PANEL_BTNStripReset,
+  // Message history and the state at a glance.
+  PANEL_TOGGBTN_Messages,
+  PANEL_PANEMessages,
+  PANEL_LISTMessages,
+  PANEL_BTNMessagesCopy,
+  PANEL_BTNMessagesClear,
+  PANEL_BADGELine,
+  PANEL_BADGELoop,
+  PANEL_BADGERecord,
+  PANEL_BADGEPaused,
+  PANEL_BADGECalib,
+  PANEL_TXTPageSource,
   // Para1 page.
   PARA1_RINGMode = 100,
   PARA1_RINGAnalogMode,
@@ -103,6 +115,7 @@ enum ControlId {
   TRAFFIC_TEXTTraffic = 400,
   TRAFFIC_TOGGBTN_TrafficPause,
   TRAFFIC_BTNTrafficCopy,
+  TRAFFIC_BTNTrafficClose,
 };
 
 // Every control above with its panel, object name and kind.

@@ -122,7 +122,7 @@ TEST_F(AutoTrack, ThresholdTrackingKeepsTheStartLineAndWatchesTheVideoLine) {
 struct OrderText {
   int mode;
   bool reply;
-  const char* statusLine;  // what TXTStatus shows afterwards
+  const char* statusLine;  // the newest text TXTStatus is given
   const char* status;      // what szStatus holds afterwards
 };
 
@@ -145,7 +145,7 @@ TEST_F(AutoTrack, OrderThirteenReportsByModeAndReply) {
       Click(pPara2, PARA2_BTNExitAutoTrack);
     else
       ActivateAutoTrack(c.mode);
-    EXPECT_EQ(StatusLine(), c.statusLine);
+    EXPECT_EQ(NewestStatusText(), c.statusLine);
     EXPECT_STREQ(szStatus, c.status);
     const auto frames = sensor->receivedFrames();
     ASSERT_EQ(frames.size(), 1u);

@@ -3,6 +3,8 @@
 // output's held extremes.
 #include <gtest/gtest.h>
 
+#include <QWidget>
+
 #include <cmath>
 #include <string>
 
@@ -13,6 +15,7 @@
 #include "platform/ui.h"
 #include "platform/ui_test_hooks.h"
 #include "tests/support/monitor_helpers.h"
+#include "app/status_line.h"
 #include "tests/support/tool_fixture.h"
 
 namespace {
@@ -163,7 +166,7 @@ TEST_F(Calibration, DiscardWithoutReplyStillEndsTheCalibration) {
   Click(pHandle, PANEL_TOGGBTN_Calib);
   sensor->setFault(sim::Fault::Silent);
   Click(pCalib, CALIB_ButtonDiscardCalibration);
-  EXPECT_EQ(StatusLine(), "Reset Max/Min values...");
+  EXPECT_EQ(NewestStatusText(), "Reset Max/Min values...");
   EXPECT_STREQ(szStatus, "Timeout-RS-232...");
   // Not confirmed: the measuring mode is not restored.
   EXPECT_EQ(parameter[6], 3);
@@ -180,7 +183,7 @@ TEST_F(Calibration, UnconfirmedStartRestoresNoStaleMode) {
   changeBox(CALIB_CheckStep1, 1);
   EXPECT_EQ(calib_flag, 1);
   EXPECT_STREQ(szStatus, "Timeout-RS-232...");
-  EXPECT_EQ(StatusLine(), "Reset Max/Min values...");
+  EXPECT_EQ(NewestStatusText(), "Reset Max/Min values...");
   EXPECT_EQ(stop_flag, 1);  // no run loop was started
   Click(pCalib, CALIB_ButtonDiscardCalibration);
   EXPECT_EQ(StatusLine(), "Calibration stopped successfully!");
@@ -281,7 +284,7 @@ TEST_F(Calibration, StoreWithoutReplyKeepsTheLineUnconfirmed) {
   dim(CALIB_ButtonSaveCalValues, 0);
   sensor->setFault(sim::Fault::Silent);
   commit(CALIB_ButtonSaveCalValues);
-  EXPECT_EQ(StatusLine(), "Reset Max/Min values...");
+  EXPECT_EQ(NewestStatusText(), "Reset Max/Min values...");
   EXPECT_STREQ(szStatus, "Timeout-RS-232...");
   EXPECT_EQ(GetSlope(), 34052u);
   EXPECT_EQ(GetOffset(), 29945u);
@@ -324,6 +327,16 @@ TEST_F(Calibration, RefusedFitsAndStoresSendNothing) {
     EXPECT_EQ(number(CALIB_NUMFitSlope) != -1.0, c.fitShown);
     if (c.fitShown) commit(CALIB_ButtonSaveCalValues);
     EXPECT_EQ(StatusLine(), c.status);
+    // ... and says that the sensor is still in calibration mode, and how to leave it.
+    const status::History& history = MessageHistory();
+    ASSERT_GE(history.size(), 2u);
+    EXPECT_EQ(history.at(history.size() - 2).text, c.status);
+    const status::Entry& hint = history.at(history.size() - 1);
+    EXPECT_TRUE(hint.hint);
+    EXPECT_NE(hint.text.find("Calibration mode is still on"), std::string::npos) << hint.text;
+    EXPECT_NE(hint.text.find("Discard calibration"), std::string::npos) << hint.text;
+    EXPECT_NE(CtrlWidget(pHandle, PANEL_TXTStatus)->toolTip().toStdString().find(hint.text),
+              std::string::npos);
     EXPECT_TRUE(Dimmed(pCalib, CALIB_ButtonSaveCalValues));
     // A point can be taken again.
     EXPECT_FALSE(Dimmed(pCalib, CALIB_CheckStep1));

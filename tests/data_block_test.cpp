@@ -36,7 +36,7 @@ class DataBlock : public ToolFixture {
       });
       *result = ReadData64(start, source);
     }
-    if (seen.empty() || seen.back() != StatusLine()) seen.push_back(StatusLine());
+    if (seen.empty() || seen.back() != NewestStatusText()) seen.push_back(NewestStatusText());
     return seen;
   }
 };
@@ -47,7 +47,7 @@ int countUntouched(const uint16_t* a, int from, int to) {
 
 TEST_F(DataBlock, FourBlocksFillTheVideoLineAndLeaveTheThresholdCurveAlone) {
   for (int start : {0, 64, 128, 192}) ASSERT_EQ(ReadData64(start, 0), 1) << start;
-  EXPECT_EQ(StatusLine(), "Data[64] block received!");
+  EXPECT_EQ(NewestStatusText(), "Data[64] block received!");
   EXPECT_EQ(countUntouched(adcbuf, 0, 256), 0);
   EXPECT_EQ(countUntouched(thdArrayEE, 0, 256), 256);
   // A line with an object in the band has both bright and shaded points.

@@ -23,7 +23,8 @@ struct Command {
   const char* name;
   void (*press)();
   std::vector<int> orders;  // the order codes this command sends, in the order sent
-  const char* success;      // its status text once its last reply has landed
+  const char* success;      // its status text once its last reply has landed (its beginning
+                            // for Teach, which names the set point the sensor took)
   int definedWords;         // payload words it defines (the rest go as pp stood)
   bool endsLoops;
 };
@@ -44,7 +45,7 @@ void pressStore() {
 
 const Command kCommands[] = {
     {"Reset", pressReset, {11}, "Reset of analog-output Max/Min OK!", 0, false},
-    {"Teach", pressTeach, {6, 2}, "Parameter-frame received! - Line Ok!", 0, false},
+    {"Teach", pressTeach, {6, 2}, "Set point taught: ", 0, false},
     {"StopTracking", pressStopTracking, {13}, "Threshold auto-tracking stopped!", 0, false},
     {"CalibrationStore", pressStore, {12}, "New Calibration values in activated in RAM!", 3,
      false},
@@ -146,10 +147,10 @@ TEST_P(CommandInState, SendsTheSameFramesAsWhenIdleAndGetsItsOwnReply) {
   const Command& c = kCommands[std::get<1>(GetParam())];
   std::string idleStatus, status;
   const std::vector<sim::ReceivedFrame> idle = run(c, State::Idle, &idleStatus);
-  ASSERT_EQ(idleStatus, c.success);
+  ASSERT_EQ(idleStatus.substr(0, std::string(c.success).size()), c.success) << idleStatus;
   ASSERT_EQ(idle.size(), c.orders.size());
   const std::vector<sim::ReceivedFrame> frames = run(c, state, &status);
-  EXPECT_EQ(status, c.success);
+  EXPECT_EQ(status.substr(0, std::string(c.success).size()), c.success) << status;
   ASSERT_EQ(frames.size(), idle.size());
   for (size_t i = 0; i < frames.size(); ++i) {
     EXPECT_EQ(frames[i].order, idle[i].order);

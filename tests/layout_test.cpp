@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFontInfo>
 #include <QLayout>
 #include <QScreen>
 #include <QScrollArea>
@@ -129,7 +130,7 @@ TEST_F(Layout, GraphsAndValueGroupsGrowWithTheWindow) {
     bool wider, taller;
   } const growers[] = {
       {"GRAPHVideo", true, true}, {"STRIPRaw", true, true},  {"GRAPHBar", true, true},
-      {"GRPValues", true, false}, {"NUMMvalue", true, false}, {"GRPStats", true, false},
+      {"GRPValues", true, false}, {"GRPStats", true, false},
       {"TXTStatus", true, false},
   };
   const auto sizes = [&] {
@@ -160,6 +161,26 @@ TEST_F(Layout, GraphsAndValueGroupsGrowWithTheWindow) {
       EXPECT_GT(big[i].height(), small[i].height() + 40);
     }
   }
+}
+
+// A wide window gives its room to the graphs, not to the number boxes: each stays near its
+// label at a width its digits and unit need, and the measured value is the largest reading.
+TEST_F(Layout, NumberBoxesKeepASensibleWidthInAWideWindow) {
+  for (QSize size : {QSize(1580, 980), QSize(1900, 1060)}) {
+    if (screenRoom().width() < size.width() || screenRoom().height() < size.height()) continue;
+    SCOPED_TRACE(size.width());
+    resizeTo(size);
+    for (QWidget* w : window()->findChildren<QWidget*>()) {
+      if (!w->inherits("NumericIndicator") && !w->inherits("QAbstractSpinBox")) continue;
+      if (!w->isVisibleTo(window())) continue;
+      EXPECT_LE(w->width(), 200) << w->objectName().toStdString();
+      // ... and shows its whole value with its unit.
+      EXPECT_GE(w->width(), w->minimumSizeHint().width()) << w->objectName().toStdString();
+    }
+  }
+  const QFont main = CtrlWidget(pHandle, PANEL_NUMMvalue)->font();
+  const QFont other = CtrlWidget(pHandle, PANEL_NUMLedge)->font();
+  EXPECT_GT(QFontInfo(main).pixelSize(), QFontInfo(other).pixelSize());
 }
 
 // The status line changes with every exchange: a new text must not make the window lay itself

@@ -1,7 +1,8 @@
 // Screenshots of the window for the README, taken under a real X server (scripts/screenshots.sh
 // runs these disabled tests under Xvfb): the least and a large window, the video threshold at
 // its default with the legends, the port list open, a dark palette, and the window at scale 2
-// on a 1600x1000 screen.
+// on a 1600x1000 screen; a full-HD window with the message history, and the history after a
+// start without a sensor.
 #include <gtest/gtest.h>
 
 #include <QComboBox>
@@ -79,6 +80,27 @@ class DarkScreens : public ToolFixture {
 TEST_F(DarkScreens, DISABLED_DarkPalette) {
   showVideo();
   resizeAndSave(QSize(1300, 860), "window-dark.png");
+}
+
+// A full-HD window with the message history open under the status line.
+TEST_F(WindowScreens, DISABLED_FullHdWithMessageHistory) {
+  ShowPage(1);
+  showVideo();
+  SetCtrlVal(pHandle, PANEL_TOGGBTN_Messages, 1);
+  SimulateCtrlEvent(pHandle, PANEL_TOGGBTN_Messages, EVENT_COMMIT);
+  resizeAndSave(QSize(1920, 1080), "window-1920x1080.png");
+}
+
+// No sensor on the port: the timeout, the hint that follows it, the badges and the pages that
+// say nothing was read.
+class NoSensorScreens : public ToolFixture {
+ protected:
+  void prepareSensor() override { sensor->setFault(sim::Fault::Silent); }
+};
+
+TEST_F(NoSensorScreens, DISABLED_MessageHistoryAfterANoSensorStart) {
+  SimulateCtrlEvent(pHandle, PANEL_TXTStatus, EVENT_COMMIT);  // a click on the status line
+  resizeAndSave(QSize(1300, 900), "messages-no-sensor.png");
 }
 
 // Run with QT_SCALE_FACTOR=2 on a 1600x1000 screen: the whole screen, with the window on it.

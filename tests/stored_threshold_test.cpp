@@ -72,7 +72,7 @@ TEST_F(StoredThreshold, SwitchOnReadsAllFourBlocksAndDrawsThem) {
   EXPECT_EQ(std::vector<uint16_t>(std::begin(thdArrayEE), std::end(thdArrayEE)), curve);
   EXPECT_EQ(drawnThreshold(), curve);
   EXPECT_EQ(src_flag, 1);
-  EXPECT_EQ(StatusLine(), "Data[64] block received!");
+  EXPECT_EQ(NewestStatusText(), "Data[64] block received!");
   expectFrameHandlerInstalled();
 }
 

@@ -36,6 +36,12 @@ void NumericIndicator::setValue(double v) {
   refreshText();
 }
 
+void NumericIndicator::setSuffix(const QString& suffix) {
+  m_suffix = suffix;
+  updateGeometry();
+  update();
+}
+
 void NumericIndicator::setMinimum(double v) {
   m_min = v;
   m_max = std::max(m_max, v);
@@ -74,7 +80,8 @@ void NumericIndicator::refreshText() {
 
 QSize NumericIndicator::sizeHint() const {
   const QFontMetrics fm(font());
-  return {fm.horizontalAdvance(QStringLiteral("0")) * 8 + 2 * kPadding, fm.height() + 6};
+  const int unit = m_suffix.isEmpty() ? 0 : fm.horizontalAdvance(QLatin1Char(' ') + m_suffix);
+  return {fm.horizontalAdvance(QStringLiteral("0")) * 8 + 2 * kPadding + unit, fm.height() + 6};
 }
 
 void NumericIndicator::changeEvent(QEvent* e) {
@@ -115,6 +122,17 @@ void NumericIndicator::paintEvent(QPaintEvent*) {
   p.setPen(palette().color(group, QPalette::Text));
   p.setClipRect(box.adjusted(1, 1, -1, -1));
   if (!m_glyphsReady) prepareGlyphs();
+  // The unit stands at the right edge; the number ends before it.
+  int right = box.width() - kPadding;
+  if (!m_suffix.isEmpty()) {
+    const QFontMetrics fm(font());
+    const int unitWidth = fm.horizontalAdvance(m_suffix);
+    p.setFont(font());
+    p.drawText(QRect(right - unitWidth, 0, unitWidth, box.height()), Qt::AlignRight | Qt::AlignVCenter,
+               m_suffix);
+    right -= unitWidth + fm.horizontalAdvance(QLatin1Char(' '));
+  }
+  const int room = std::max(1, right - kPadding);
 
   // Digits do not kern: each glyph stands one advance after the one before.
   QVarLengthArray<quint32, 24> glyphs;
@@ -133,12 +151,19 @@ void NumericIndicator::paintEvent(QPaintEvent*) {
   }
   if (!allKnown) {  // not a plain number, or a font without these glyphs
     p.setFont(font());
-    p.drawText(box.adjusted(kPadding, 0, -kPadding, 0), Qt::AlignRight | Qt::AlignVCenter, m_shown);
+    p.drawText(QRect(kPadding, 0, room, box.height()), Qt::AlignRight | Qt::AlignVCenter, m_shown);
     return;
   }
   QGlyphRun run;
   run.setRawFont(m_raw);
   run.setRawData(glyphs.constData(), positions.constData(), glyphs.size());
   const qreal baseline = (box.height() - (m_raw.ascent() + m_raw.descent())) / 2.0 + m_raw.ascent();
-  p.drawGlyphRun(QPointF(box.width() - kPadding - x, baseline), run);
+  if (x > room) {
+    // Narrower digits rather than lost ones: "187692.308" must not show as "87692.308".
+    p.translate(kPadding, 0);
+    p.scale(room / x, 1.0);
+    p.drawGlyphRun(QPointF(0, baseline), run);
+    return;
+  }
+  p.drawGlyphRun(QPointF(right - x, baseline), run);
 }

@@ -6,6 +6,7 @@
 // properties, and through QAccessible as an indicator whose value is the shown number); the
 // repaint follows at a frame boundary, at most ten times a second: digits that change more
 // often than that cannot be read, and each repaint of each box costs processor time.
+// A number wider than the box is drawn narrower, never cut: every digit stays on show.
 #pragma once
 #include <QElapsedTimer>
 #include <QRawFont>
@@ -19,6 +20,8 @@ class NumericIndicator : public QWidget {
   Q_PROPERTY(double minimum READ minimum WRITE setMinimum)
   Q_PROPERTY(double maximum READ maximum WRITE setMaximum)
   Q_PROPERTY(int decimals READ decimals WRITE setDecimals)
+  // The unit shown after the number ("px", "µm", "%"); not part of text or value.
+  Q_PROPERTY(QString suffix READ suffix WRITE setSuffix)
   // The value as shown, rounded to the decimals ("704", "33.254157").
   Q_PROPERTY(QString text READ text)
 
@@ -36,6 +39,8 @@ class NumericIndicator : public QWidget {
   int decimals() const { return m_decimals; }
   void setDecimals(int d);
   QString text() const { return m_shown; }
+  QString suffix() const { return m_suffix; }
+  void setSuffix(const QString& suffix);
   QSize sizeHint() const override;
 
  protected:
@@ -54,6 +59,7 @@ class NumericIndicator : public QWidget {
   double m_max = 99;
   int m_decimals = 0;
   QString m_shown;
+  QString m_suffix;
   // The glyphs a number is made of ("0123456789-."), looked up once per font.
   static constexpr int kChars = 12;
   QRawFont m_raw;

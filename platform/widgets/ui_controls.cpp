@@ -9,6 +9,10 @@
 #include <QDoubleSpinBox>
 #include <QFrame>
 #include <QLabel>
+#include <QListWidget>
+#include <QMouseEvent>
+#include <QScrollBar>
+#include <QStyle>
 #include <QPointer>
 #include <QShortcut>
 #include <QPixmap>
@@ -36,6 +40,36 @@ void refreshSlideLabel(QAbstractSlider* sl) {
 }
 
 QString colorName(int rgb) { return QColor(QRgb(rgb & 0xFFFFFF)).name(); }
+
+// A click on a text message is its commit, once the tool has given it a callback.
+class ClickFilter : public QObject {
+ public:
+  ClickFilter(QWidget* w, int panel, int control) : QObject(w), m_panel(panel), m_control(control) {
+    w->installEventFilter(this);
+  }
+  bool eventFilter(QObject* obj, QEvent* ev) override {
+    if (ev->type() == QEvent::MouseButtonRelease &&
+        static_cast<QMouseEvent*>(ev)->button() == Qt::LeftButton) {
+      Ctrl* c = ctrl(m_panel, m_control);
+      if (c && c->callback) raise(m_panel, m_control, EVENT_COMMIT);
+    }
+    return QObject::eventFilter(obj, ev);
+  }
+
+ private:
+  int m_panel, m_control;
+};
+
+// Colours that stand out from the list's background under a light and a dark palette.
+QColor markColor(const QWidget* w, int mark) {
+  const bool dark = w->palette().color(QPalette::Base).lightness() < 128;
+  switch (mark) {
+    case LIST_MARK_ERROR: return dark ? QColor(0xff, 0x80, 0x80) : QColor(0xb0, 0x00, 0x00);
+    case LIST_MARK_WARNING: return dark ? QColor(0xff, 0xc8, 0x50) : QColor(0x8a, 0x50, 0x00);
+    case LIST_MARK_DIM: return w->palette().color(QPalette::Disabled, QPalette::Text);
+    default: return w->palette().color(QPalette::Text);
+  }
+}
 
 // Sets the value of any value-holding widget from a double.
 int setNumber(Ctrl* c, double v) {
@@ -162,6 +196,9 @@ void connectEvents(int h, int id, Ctrl& c) {
         QObject::connect(d, QOverload<double>::of(&QDoubleSpinBox::valueChanged), both);
       break;
     }
+    case CTRL_TEXT_MSG:
+      new ClickFilter(w, h, id);
+      break;
     case CTRL_SLIDE: {
       auto* sl = qobject_cast<QAbstractSlider*>(w);
       refreshSlideLabel(sl);
@@ -264,6 +301,55 @@ int ResetTextBox(int p, int id, const char* text) {
   return 0;
 }
 
+int InsertListBoxItem(int p, int id, const char* text, int mark, int keep) {
+  Ctrl* c = ctrl(p, id);
+  auto* list = c ? qobject_cast<QListWidget*>(c->widget.data()) : nullptr;
+  if (!list || !text) return -1;
+  QScrollBar* bar = list->verticalScrollBar();
+  const bool following = !bar || bar->value() == bar->maximum();
+  auto* entry = new QListWidgetItem(QString::fromLatin1(text));
+  entry->setForeground(markColor(list, mark));
+  QStyle* style = list->style();
+  switch (mark) {
+    case LIST_MARK_ERROR: entry->setIcon(style->standardIcon(QStyle::SP_MessageBoxCritical)); break;
+    case LIST_MARK_WARNING: entry->setIcon(style->standardIcon(QStyle::SP_MessageBoxWarning)); break;
+    case LIST_MARK_HINT: {
+      entry->setIcon(style->standardIcon(QStyle::SP_MessageBoxInformation));
+      QFont f = entry->font();
+      f.setItalic(true);
+      entry->setFont(f);
+      break;
+    }
+    default: break;
+  }
+  list->addItem(entry);
+  while (keep > 0 && list->count() > keep) delete list->takeItem(0);
+  if (following) list->scrollToBottom();
+  return 0;
+}
+
+int ClearListBox(int p, int id) {
+  Ctrl* c = ctrl(p, id);
+  auto* list = c ? qobject_cast<QListWidget*>(c->widget.data()) : nullptr;
+  if (!list) return -1;
+  list->clear();
+  return 0;
+}
+
+int DeleteListBoxItem(int p, int id, int index) {
+  Ctrl* c = ctrl(p, id);
+  auto* list = c ? qobject_cast<QListWidget*>(c->widget.data()) : nullptr;
+  if (!list || index < 0 || index >= list->count()) return -1;
+  delete list->takeItem(index);
+  return 0;
+}
+
+int ListBoxCount(int p, int id) {
+  Ctrl* c = ctrl(p, id);
+  auto* list = c ? qobject_cast<QListWidget*>(c->widget.data()) : nullptr;
+  return list ? list->count() : -1;
+}
+
 int ClipboardPutText(const char* text) {
   QClipboard* clipboard = QGuiApplication::clipboard();
   if (!clipboard || !text) return -1;
@@ -348,6 +434,9 @@ int SetCtrlAttribute(int p, int id, int attribute, const char* text) {
     case ATTR_OFF_TEXT:
       w->setProperty("offText", QString::fromLatin1(text));
       refreshSwitchText(w);
+      break;
+    case ATTR_TOOLTIP:
+      w->setToolTip(QString::fromLatin1(text));
       break;
     case ATTR_TEXT_FONT: {
       // The platform's standard application font stands for any named font we do not have.
@@ -448,8 +537,9 @@ int SetCtrlShortcut(int p, int id, const char* keys) {
       button->click();
     }
   });
-  const QString plain = b->text().remove(QLatin1Char('&'));
-  b->setToolTip(QStringLiteral("%1 (%2)").arg(plain, sequence.toString(QKeySequence::NativeText)));
+  // The keys follow what the tooltip says already, or the button's own text.
+  const QString said = b->toolTip().isEmpty() ? b->text().remove(QLatin1Char('&')) : b->toolTip();
+  b->setToolTip(QStringLiteral("%1 (%2)").arg(said, sequence.toString(QKeySequence::NativeText)));
   return 0;
 }
 

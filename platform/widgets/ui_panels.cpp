@@ -18,6 +18,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/widgets/eliding_label.h"
 #include "platform/widgets/live_plot.h"
 #include "platform/widgets/numeric_indicator.h"
 #include "platform/widgets/ui_internal.h"
@@ -78,6 +79,11 @@ class PanelLoader : public QUiLoader {
       auto* plot = new LivePlot(parent);
       plot->setObjectName(name);
       return plot;
+    }
+    if (className == QLatin1String("ElidingLabel")) {
+      auto* label = new ElidingLabel(parent);
+      label->setObjectName(name);
+      return label;
     }
     if (className == QLatin1String("NumericIndicator")) {
       auto* box = new NumericIndicator(parent);
@@ -146,14 +152,17 @@ bool kindMatches(QWidget* w, CtrlKind kind) {
     case CTRL_BINARY:
       return w->inherits("QCheckBox");
     case CTRL_TOGGLE:
-    case CTRL_COMMAND:
       return w->inherits("QPushButton");
+    case CTRL_COMMAND:  // a push button, or a tool button in a row of small ones
+      return w->inherits("QPushButton") || w->inherits("QToolButton");
     case CTRL_NUMERIC:
       return w->inherits("QAbstractSpinBox") || w->inherits("NumericIndicator");
     case CTRL_SLIDE:
       return w->inherits("QAbstractSlider");
     case CTRL_TEXT_BOX:
       return w->inherits("QPlainTextEdit");
+    case CTRL_LIST_BOX:
+      return w->inherits("QListWidget");
     case CTRL_TEXT_MSG:
     case CTRL_PICTURE:
       return w->inherits("QLabel");
@@ -422,6 +431,13 @@ int SetPanelAttribute(int handle, int attribute, int value) {
     case ATTR_HEIGHT: w->resize(w->width(), value); break;
     default: return -1;
   }
+  return 0;
+}
+
+int SetPanelTitle(int handle, const char* title) {
+  Panel* p = panel(handle);
+  if (!p || !title) return -1;
+  p->widget->setWindowTitle(QString::fromUtf8(title));
   return 0;
 }
 

@@ -4,6 +4,7 @@
 #include "core/page_map.h"
 #include "state/globals.h"
 #include "app/startup.h"
+#include "app/status_line.h"
 #include "core/frame_codec.h"
 #include "link/exchange.h"
 #include "platform/serial.h"
@@ -82,6 +83,13 @@ std::string StatusLine() {
   char text[256] = "";
   GetCtrlVal(pHandle, PANEL_TXTStatus, text, sizeof text);
   return text;
+}
+
+std::string NewestStatusText() {
+  const status::History& h = MessageHistory();
+  for (size_t i = h.size(); i-- > 0;)
+    if (!h.at(i).hint) return h.at(i).text;
+  return "";
 }
 
 StatusTexts::StatusTexts(std::function<void(const std::string&)> seen) {

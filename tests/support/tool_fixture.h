@@ -32,8 +32,11 @@ void PumpFor(double seconds);
 bool MarkerLogged(sim::VirtualSensor& sensor, bool silent, double seconds = 5.0);
 // What the tool has sent so far: the frames the sensor logged before a silent marker.
 std::vector<sim::ReceivedFrame> FramesSentSoFar(sim::VirtualSensor& sensor);
-// The text of the status line.
+// The text of the status line: the newest outcome while a routine text is held back.
 std::string StatusLine();
+// The newest text the status line was given (the message history's newest entry, hints left
+// out), whether it is on show or held back behind an outcome.
+std::string NewestStatusText();
 // Hands `seen` every text the status line is given, as it is set, while this object lives:
 // texts that stand for a moment only (a wait that ends before events are handled) included.
 class StatusTexts {

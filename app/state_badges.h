@@ -1,0 +1,16 @@
+// The state at a glance: the badges below the panel (line, loop, recording, pause, calibration;
+// the broker's badge is kept by the publishing), the source of the parameter pages, and the
+// window title naming the port and the sensor. Refreshed four times a second from the shared
+// state; a badge is written only when its text changes.
+#pragma once
+#include <string>
+
+// What the last port set-up found on the line.
+enum class LineState { NotOpen, NoAnswer, Connected };
+void SetLineState(LineState state);
+
+// Starts the refresh (after the panels loaded) and refreshes once at once.
+void StartStateBadges();
+void RefreshStateBadges();
+// "ORVEX-Zevor - /dev/ttyUSB0 - ORVEX virtual sensor V2.20", from the state now.
+std::string WindowTitle();
