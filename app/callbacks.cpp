@@ -59,6 +59,7 @@ const Binding kBindings[] = {
     {PANEL, PANEL_BTNMqtt, CC_BTNMqtt},
     {PANEL, PANEL_TOGGBTN_StripPause, CC_TOGGBTN_StripPause},
     {PANEL, PANEL_BTNStripReset, CC_BTNStripReset},
+    {PANEL, PANEL_RINGStripHistory, CC_RINGStripHistory},
     {TRAFFIC, TRAFFIC_TOGGBTN_TrafficPause, CC_TOGGBTN_TrafficPause},
     {TRAFFIC, TRAFFIC_BTNTrafficCopy, CC_BTNTrafficCopy},
     {PARA1, PARA1_NEDITTolerance, CC_NEDITTolerance},

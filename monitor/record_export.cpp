@@ -1,8 +1,10 @@
 #include "monitor/record_export.h"
 
 #include <cstdio>
+#include <ctime>
 #include <string>
 
+#include "core/publish_format.h"
 #include "core/strip_csv.h"
 #include "link/exchange.h"
 #include "monitor/raw_recorder.h"
@@ -26,6 +28,26 @@ void status(const char* format, const std::string& path) {
   char text[160];
   std::snprintf(text, sizeof text, format, baseName(path).c_str());
   ShowStatusText(text);
+}
+
+// What a saved graph says under its title: when it was saved, the sensor, set point and
+// tolerance.
+std::string graphNote() {
+  char when[32] = "";
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  if (localtime_r(&now, &local)) std::strftime(when, sizeof when, "%Y-%m-%d %H:%M:%S", &local);
+  publish::SensorIdentity identity;
+  identity.firmwareVersion = softversion;
+  identity.ccdType = ccdtype;
+  identity.ccdResolution = ccdresolution;
+  identity.board = pcbtype;
+  const std::string sensor =
+      softversion == 0 && ccdtype == 0 ? "not identified" : publish::DefaultSensorId(identity);
+  char note[200];
+  std::snprintf(note, sizeof note, "%s    sensor %s    set point %u    tolerance %u", when,
+                sensor.c_str(), unsigned{parameter[9]}, unsigned{parameter[10]});
+  return note;
 }
 
 // The save dialog; true with `path` set when the user chose a file and, if it exists, agreed
@@ -100,7 +122,8 @@ ORVEX_CALLBACK(CC_BTNExportStrip) {
     ShowStatusText("Export cancelled - no file written!");
     return 0;
   }
-  const std::string csv = strip::HistoryCsv(StripHistory());
+  // The measured samples of the history the chart shows.
+  const std::string csv = strip::HistoryCsv(StripHistory(), StripSpanSeconds());
   std::FILE* f = std::fopen(path.c_str(), "w");
   bool ok = f && std::fwrite(csv.data(), 1, csv.size(), f) == csv.size();
   if (f && std::fclose(f) != 0) ok = false;
@@ -121,7 +144,12 @@ ORVEX_CALLBACK(CC_BTNSaveGraph) {
     ShowStatusText("Save cancelled - file not written!");
     return 0;
   }
-  status(SaveGraphImage(pHandle, graph, path.c_str()) == 0 ? "Graph saved to %s"
-                                                           : "Cannot write %s!", path);
+  const std::string note = graphNote();
+  status(SaveGraphImage(pHandle, graph, path.c_str(),
+                        stripShown ? "ORVEX-Zevor strip chart" : "ORVEX-Zevor video signal",
+                        note.c_str()) == 0
+             ? "Graph saved to %s"
+             : "Cannot write %s!",
+         path);
   return 0;
 }

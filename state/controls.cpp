@@ -55,6 +55,7 @@ const CtrlDef kControls[] = {
     C(PANEL, TXTMqttStatus, CTRL_TEXT_MSG),
     C(PANEL, TOGGBTN_StripPause, CTRL_TOGGLE),
     C(PANEL, BTNStripReset, CTRL_COMMAND),
+    C(PANEL, RINGStripHistory, CTRL_RING),
     C(PARA1, RINGMode, CTRL_RING),
     C(PARA1, RINGAnalogMode, CTRL_RING),
     C(PARA1, NEDITTolerance, CTRL_NUMERIC),

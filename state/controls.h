@@ -63,6 +63,7 @@ enum ControlId {
   // Strip chart view.
   PANEL_TOGGBTN_StripPause,
   PANEL_BTNStripReset,
+  PANEL_RINGStripHistory,
   // Para1 page.
   PARA1_RINGMode = 100,
   PARA1_RINGAnalogMode,

@@ -94,15 +94,21 @@ TEST_F(RecordExport, StripChartHistoryExportsItsSamplesOldestFirst) {
   // Nothing drawn yet: the header alone.
   EXPECT_EQ(LinesOf(ReadAll(path)), std::vector<std::string>{"sample,upper,lower,set_point,measured,output"});
 
-  runFor(110);  // more than the chart keeps
+  runFor(110);
   PushFileSelectAnswer(1, path);
   PushConfirmAnswer(1);
   Click(pHandle, PANEL_BTNExportStrip);
+  // Every measured sample of the last minute (the history shown), and nothing else.
   const std::vector<std::string> lines = LinesOf(ReadAll(path));
-  ASSERT_EQ(lines.size(), 101u) << "the chart keeps 100 samples";
+  ASSERT_EQ(lines.size(), static_cast<size_t>(RepliesKept()) + 1);
+  EXPECT_GE(RepliesKept(), 110);
+  const std::vector<std::string> oldest = FieldsOf(lines[1]);
+  ASSERT_EQ(oldest.size(), 6u);
+  EXPECT_EQ(oldest[0], "1");
+  EXPECT_NE(oldest[2], "0") << "a lower limit is at least 1";
   const std::vector<std::string> newest = FieldsOf(lines.back());
   ASSERT_EQ(newest.size(), 6u);
-  EXPECT_EQ(newest[0], "100");
+  EXPECT_EQ(newest[0], std::to_string(RepliesKept()));
   EXPECT_EQ(newest[3], std::to_string(parameter[9]));
   EXPECT_EQ(newest[4], std::to_string(Mvalue));
   EXPECT_EQ(StatusLine(), "Strip chart saved to chart.csv");
