@@ -16,7 +16,7 @@ void SetUpBarGraph() {
   AddLegendBox(pHandle, PANEL_GRAPHBar, "tolerance window", bar::kGreen);
   SetCursorName(pHandle, PANEL_GRAPHBar, 1, "measured position");
   SetCursorName(pHandle, PANEL_GRAPHBar, 2, "edge window");
-  PlaceLegendBelow(pHandle, PANEL_GRAPHBar);
+  PlaceLegendBeside(pHandle, PANEL_GRAPHBar);
 }
 
 void TakeBarValues() {

@@ -178,6 +178,8 @@ int SetStripChartDots(int panel, int control, const char* name);
 // Puts the graph's legend in rows below the plot, where no data line crosses it; the rows
 // wrap so that the legend is never wider than the plot.
 int PlaceLegendBelow(int panel, int control);
+// Puts the graph's legend in one column right of the plot (a low graph keeps its height).
+int PlaceLegendBeside(int panel, int control);
 // While paused a strip chart keeps showing what it shows; traces handed to it meanwhile are
 // dropped, so a caller that hands its whole history each time catches up with its next call.
 int SetStripChartPaused(int panel, int control, int paused);

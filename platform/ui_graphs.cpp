@@ -130,7 +130,10 @@ void keepCursorsOnTop(GraphState& s) {
 
 // Every reply reaches the plot's data at once; the picture follows at the next frame (see
 // LivePlot), so several replies in one frame cost one redraw.
+void fitLegend(QCustomPlot* plot);
+
 void queueReplot(QCustomPlot* plot, int redraw) {
+  if (redraw & kEverything) fitLegend(plot);  // a name may have joined or changed
   if (auto* live = qobject_cast<LivePlot*>(plot)) {
     if (redraw & kEverything) live->axesChanged();
     else live->dataChanged();
@@ -421,15 +424,79 @@ int SetStripChartDots(int p, int id, const char* name) {
   return 0;
 }
 
+namespace {
+
+// A legend below the plot gets as many names to a row as fit its width, each column as wide as
+// the widest name, so that no name is cut off at either side however narrow the plot is.
+void fitLegend(QCustomPlot* plot) {
+  QCPLegend* legend = plot->legend;
+  if (!plot->property("legendBelow").toBool()) return;
+  // Cells of a wrapped row may be empty.
+  int widest = 1, names = 0;
+  for (int i = 0; i < legend->itemCount(); ++i) {
+    QCPAbstractLegendItem* item = legend->item(i);
+    if (!item) continue;
+    ++names;
+    item->setFont(legend->font());
+    widest = std::max(widest, item->minimumOuterSizeHint().width());
+  }
+  if (names == 0) return;
+  const QMargins m = legend->margins();
+  const int room = plot->width() - m.left() - m.right();
+  const int spacing = legend->columnSpacing();
+  const int perRow =
+      std::clamp((room + spacing) / (widest + spacing), 1, names);
+  if (legend->wrap() == perRow) return;
+  legend->setWrap(perRow);
+  legend->setFillOrder(QCPLegend::foColumnsFirst, true);
+}
+
+class LegendFitter : public QObject {
+ public:
+  using QObject::QObject;
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Resize)
+      if (auto* plot = qobject_cast<QCustomPlot*>(watched)) fitLegend(plot);
+    return false;
+  }
+};
+
+}  // namespace
+
 int PlaceLegendBelow(int p, int id) {
   QCustomPlot* plot = plotOf(p, id);
   if (!plot) return -1;
   if (plot->axisRect()->insetLayout()->take(plot->legend)) {
     plot->plotLayout()->addElement(plot->plotLayout()->rowCount(), 0, plot->legend);
     plot->plotLayout()->setRowStretchFactor(plot->plotLayout()->rowCount() - 1, 0.001);
-    plot->legend->setWrap(3);  // a narrow plot still shows every name in full
-    plot->legend->setFillOrder(QCPLegend::foColumnsFirst);
     plot->legend->setMargins(QMargins(4, 2, 4, 2));
+    // The size of the axis labels; no frame, which would be cut at the plot's right edge.
+    plot->legend->setFont(plot->xAxis->labelFont());
+    plot->setProperty("legendBelow", true);
+    plot->setProperty("legendPlaced", true);
+    plot->legend->setBorderPen(Qt::NoPen);
+    plot->installEventFilter(new LegendFitter(plot));
+  }
+  fitLegend(plot);
+  queueReplot(plot, kEverything);
+  return 0;
+}
+
+int PlaceLegendBeside(int p, int id) {
+  QCustomPlot* plot = plotOf(p, id);
+  if (!plot) return -1;
+  if (plot->axisRect()->insetLayout()->take(plot->legend)) {
+    plot->plotLayout()->addElement(0, plot->plotLayout()->columnCount(), plot->legend);
+    plot->plotLayout()->setColumnStretchFactor(plot->plotLayout()->columnCount() - 1, 0.001);
+    plot->legend->setMargins(QMargins(4, 0, 4, 0));
+    plot->legend->setRowSpacing(0);
+    plot->legend->setFont(plot->xAxis->labelFont());
+    for (int i = 0; i < plot->legend->itemCount(); ++i)
+      if (QCPAbstractLegendItem* item = plot->legend->item(i)) item->setFont(plot->legend->font());
+    plot->legend->setBorderPen(Qt::NoPen);
+    plot->setProperty("legendPlaced", true);
+    // One column, from the top.
+    plot->legend->setFillOrder(QCPLegend::foRowsFirst, true);
   }
   queueReplot(plot, kEverything);
   return 0;
