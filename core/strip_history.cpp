@@ -83,6 +83,7 @@ void Columns::add(const Sample& s) {
 void Draw(const History& history, const Columns& columns, Drawing& out) {
   for (int& c : out.count) c = 0;
   out.dots = 0;
+  out.thinned = false;
   if (history.count == 0 || columns.n == 0) return;
   const double now = history.at(history.count - 1).t;
   const int first = history.firstAtOrAfter(now - columns.span);
@@ -95,6 +96,7 @@ void Draw(const History& history, const Columns& columns, Drawing& out) {
     }
     return;
   }
+  out.thinned = true;
   const long long newest = static_cast<long long>(std::floor(now / columns.width));
   for (long long index = newest - columns.n; index <= newest; ++index) {
     const Column& c = columns.col[slotOf(index, columns.n + 1)];

@@ -78,6 +78,7 @@ struct Drawing {
   int count[kTraces];
   double dotX[kMaxPoints], dotY[kMaxPoints];
   int dots;
+  bool thinned;  // drawn from the columns' minima and maxima
 };
 
 // Fills `out` with the samples of the last `columns.span` seconds: each sample as it is while

@@ -30,9 +30,9 @@ void status(const char* format, const std::string& path) {
   ShowStatusText(text);
 }
 
-// What a saved graph says under its title: when it was saved, the sensor, set point and
-// tolerance.
-std::string graphNote() {
+}  // namespace
+
+std::string SavedGraphNote() {
   char when[32] = "";
   const std::time_t now = std::time(nullptr);
   std::tm local{};
@@ -49,6 +49,8 @@ std::string graphNote() {
                 sensor.c_str(), unsigned{parameter[9]}, unsigned{parameter[10]});
   return note;
 }
+
+namespace {
 
 // The save dialog; true with `path` set when the user chose a file and, if it exists, agreed
 // to overwrite it.
@@ -144,7 +146,7 @@ ORVEX_CALLBACK(CC_BTNSaveGraph) {
     ShowStatusText("Save cancelled - file not written!");
     return 0;
   }
-  const std::string note = graphNote();
+  const std::string note = SavedGraphNote();
   status(SaveGraphImage(pHandle, graph, path.c_str(),
                         stripShown ? "ORVEX-Zevor strip chart" : "ORVEX-Zevor video signal",
                         note.c_str()) == 0

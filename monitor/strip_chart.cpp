@@ -1,5 +1,6 @@
 #include "monitor/strip_chart.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -45,13 +46,14 @@ strip::Limits currentLimits() {
   return strip::ComputeLimits(parameter[9], parameter[10], Mvalue, ccdvirtpixel);
 }
 
-// The plot's width in pixels, in steps of 32 so that a window being resized does not thin
-// the whole history again at every step.
+// One column for every two pixels of the plot's width: a column is drawn with its minimum
+// and maximum, so a long history comes to about one point a pixel. In steps of 16 so that a
+// window being resized does not thin the whole history again at every step.
 int plotColumns() {
   int width = 0;
   GetCtrlAttribute(pHandle, PANEL_STRIPRaw, ATTR_PLOT_AREA_WIDTH, &width);
-  const int columns = (width + 31) / 32 * 32;
-  return columns < 64 ? 64 : columns > strip::kMaxColumns ? strip::kMaxColumns : columns;
+  const int columns = (width / 2 + 15) / 16 * 16;
+  return columns < 32 ? 32 : columns > strip::kMaxColumns ? strip::kMaxColumns : columns;
 }
 
 void useSpan(int choice) {
@@ -64,9 +66,11 @@ void useSpan(int choice) {
 
 }  // namespace
 
-void PushRAWSample() {
+void PushRAWSample() { PushRAWSampleAt(Timer()); }
+
+void PushRAWSampleAt(double t) {
   strip::Sample s{};
-  s.t = Timer();
+  s.t = t;
   const strip::Limits limits = currentLimits();
   s.v[strip::kUpper] = limits.hi;
   s.v[strip::kLower] = limits.lo;
@@ -123,6 +127,16 @@ void DrawRAWStrip() {
     const int k = kChartTraces[t].sampleTrace;
     traces[t] = StripTrace{g_drawing.x[k], g_drawing.y[k], g_drawing.count[k]};
   }
+  // In most analog-output modes the output value is the measured value: its line would lie
+  // hidden under the measured value's, and drawing a long noisy history twice costs twice.
+  const int n = g_drawing.count[strip::kMeasured];
+  if (g_drawing.thinned && g_drawing.count[strip::kOutput] == n &&
+      std::equal(g_drawing.y[strip::kOutput], g_drawing.y[strip::kOutput] + n,
+                 g_drawing.y[strip::kMeasured]) &&
+      std::equal(g_drawing.x[strip::kOutput], g_drawing.x[strip::kOutput] + n,
+                 g_drawing.x[strip::kMeasured]))
+    for (StripTrace& trace : traces)
+      if (trace.y == g_drawing.y[strip::kOutput]) trace.count = 0;
   PlotStripTraces(pHandle, PANEL_STRIPRaw, traces, strip::kTraces,
                   StripTrace{g_drawing.dotX, g_drawing.dotY, g_drawing.dots});
 }

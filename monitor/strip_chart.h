@@ -8,6 +8,8 @@
 // Puts the current reply's sample into the history, with the time it was taken (every reply
 // of the run loop).
 void PushRAWSample();
+// The same for a reply taken at `t` (seconds on the Timer clock, never earlier than the last).
+void PushRAWSampleAt(double t);
 // Hands the history the chart shows to the strip chart as it stands (at display rate; after
 // a pause the chart catches up).
 void DrawRAWStrip();

@@ -301,6 +301,9 @@ namespace {
 QCPGraph* addTrace(QCustomPlot* plot, GraphState& s) {
   QCPGraph* g = plot->addGraph();
   g->setAntialiased(false);
+  // The caller hands at most about two points a pixel, already thinned: the plot's own
+  // thinning would only cost time.
+  g->setAdaptiveSampling(false);
   s.traces.push_back(g);
   // The out-of-band dots stay above every trace.
   if (s.outOfBand) s.outOfBand->setLayer(s.outOfBand->layer());

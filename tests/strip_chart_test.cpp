@@ -200,7 +200,9 @@ TEST_F(StripChart, AValueOutsideSetPointPlusMinusToleranceIsDottedInItsOwnColour
     sample(500, 20, c.mvalue);
     const bool atNewest = dots->dataCount() > 0 && (dots->data()->constEnd() - 1)->key == 0.0;
     EXPECT_EQ(atNewest, c.dotted);
-    if (c.dotted && atNewest) EXPECT_EQ((dots->data()->constEnd() - 1)->value, c.mvalue);
+    if (c.dotted && atNewest) {
+      EXPECT_EQ((dots->data()->constEnd() - 1)->value, c.mvalue);
+    }
   }
 }
 
@@ -237,7 +239,7 @@ TEST_F(StripChart, PauseHoldsTheChartWhileRepliesComeAndResumeCatchesUp) {
   const QCPGraphData newest = *(measured()->data()->constEnd() - 1);
   EXPECT_EQ(newest.key, 0.0);
   EXPECT_EQ(newest.value, StripHistory().at(StripHistory().count - 1).v[strip::kMeasured]);
-  EXPECT_EQ(measured()->dataCount(), StripHistory().count);
+  EXPECT_LE(measured()->dataCount(), StripHistory().count);
   EXPECT_GT(draws(), samplesHeld);
 }
 

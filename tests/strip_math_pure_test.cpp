@@ -108,6 +108,7 @@ TEST(StripHistoryDrawing, AFewSamplesAreDrawnAsTheyAre) {
     EXPECT_EQ(std::vector<double>(g_drawing.x[t], g_drawing.x[t] + 3),
               (std::vector<double>{-1.0, -0.5, 0.0}));
   }
+  EXPECT_FALSE(g_drawing.thinned);
   EXPECT_EQ(std::vector<double>(g_drawing.y[strip::kMeasured], g_drawing.y[strip::kMeasured] + 3),
             (std::vector<double>{510, 530, 470}));
   ASSERT_EQ(g_drawing.dots, 2);
@@ -135,6 +136,7 @@ TEST(StripHistoryDrawing, ALongHistoryIsThinnedToTheMinimumAndMaximumOfEachColum
     push(at(1000 + i * step, m));
   }
   strip::Draw(g_history, g_columns, g_drawing);
+  EXPECT_TRUE(g_drawing.thinned);
   const int n = g_drawing.count[strip::kMeasured];
   EXPECT_LE(n, 2 * (columns + 1) + 1);  // and the newest sample
   EXPECT_GT(n, columns);
