@@ -67,6 +67,7 @@ const Binding kBindings[] = {
     {PANEL, PANEL_TOGGBTN_Messages, CC_TOGGBTN_Messages},
     {PANEL, PANEL_BTNMessagesCopy, CC_BTNMessagesCopy},
     {PANEL, PANEL_BTNMessagesClear, CC_BTNMessagesClear},
+    {PANEL, PANEL_RINGStripHistory, CC_RINGStripHistory},
     {TRAFFIC, TRAFFIC_TOGGBTN_TrafficPause, CC_TOGGBTN_TrafficPause},
     {TRAFFIC, TRAFFIC_BTNTrafficCopy, CC_BTNTrafficCopy},
     {TRAFFIC, TRAFFIC_BTNTrafficClose, CC_BTNTrafficClose},

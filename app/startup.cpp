@@ -19,6 +19,7 @@
 #include "monitor/strip_chart.h"
 #include "monitor/record_export.h"
 #include "app/traffic_view.h"
+#include "monitor/bar_graph.h"
 #include "monitor/video_view.h"
 #include "params/compare_view.h"
 #include "params/panel_binding.h"
@@ -182,6 +183,8 @@ int StartTool(const StartOptions& options) {
   DescribeBoundControls();
   StartLiveStats();
   SetUpStripChart();
+  SetUpVideoGraph();
+  SetUpBarGraph();
   SetCurveDrawer(PlotVIDEOCurve);
   InstallPanelCallback(pHandle, CC_PANEL, nullptr);
   InstallPanelCallback(traffic, CC_TRAFFIC, nullptr);

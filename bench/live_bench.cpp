@@ -13,6 +13,7 @@
 #include <QTimer>
 #include <QWidget>
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -310,6 +311,66 @@ void BM_DrawPerReply(benchmark::State& state) {
   figure("draw", "cpu_us_per_reply", 1e6 * median);
 }
 
+// What one drawing of the strip chart costs with `samples` samples at 26.7 a second in the
+// history chosen by `choice` (0: 10 s, 3: 1 h): a new sample comes, the chart is given its
+// traces, the plot is redrawn and painted; the thread's processor time of that alone. The
+// history is thinned to the plot's width, so an hour should cost what 100 samples do. With
+// analog-output mode 2 the output trace is a second noisy line of its own.
+void BM_StripDraw(benchmark::State& state, int choice, int samples, int outputMode,
+                  const char* key) {
+  SimProcess sim;
+  if (!startSim(state, sim, true)) return;
+  Tool tool(state, sim.ptyPath());
+  if (!tool.ok()) return;
+  SetCtrlAttribute(pHandle, PANEL_GRAPHVideo, ATTR_VISIBLE, 0);
+  SetCtrlAttribute(pHandle, PANEL_STRIPRaw, ATTR_VISIBLE, 1);
+  SetCtrlVal(pHandle, PANEL_BINSWStripZoom, 1);
+  SetCtrlVal(pHandle, PANEL_RINGStripHistory, choice);
+  SimulateCtrlEvent(pHandle, PANEL_RINGStripHistory, EVENT_COMMIT);
+  ccdvirtpixel = 1024;
+  parameter[9] = 500;
+  parameter[10] = 40;
+  parameter[13] = outputMode;  // 0: the output is the measured value; 2: its held maximum
+  const double step = 1 / 26.7;
+  double t = Timer() - samples * step;
+  int k = 0;
+  // A slow drift with noise and now and then a value out of tolerance.
+  auto sample = [&] {
+    Mvalue = static_cast<uint16_t>(500 + 25 * std::sin(k * 0.002) + (k * 7919) % 23 - 11 +
+                                   (k % 997 == 0 ? 60 : 0));
+    anaMax = static_cast<uint16_t>(Mvalue + 10);
+    PushRAWSampleAt(t);
+    t += step;
+    ++k;
+  };
+  while (k < samples) sample();
+  auto paintAll = [] {
+    for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+  };
+  auto showSample = [&](int) {
+    sample();
+    DrawRAWStrip();
+  };
+  for (int i = 0; i < 20; ++i) {  // warm caches
+    showSample(i);
+    QThread::msleep(20);
+    paintAll();
+  }
+  std::vector<double> each;
+  for (auto _ : state) {
+    const double c0 = cpuSeconds(RUSAGE_THREAD);
+    showAndPaint(showSample, paintAll, k);
+    const double c = cpuSeconds(RUSAGE_THREAD) - c0;
+    each.push_back(c);
+    state.SetIterationTime(c);
+  }
+  std::sort(each.begin(), each.end());
+  const double median = each.empty() ? 0 : each[each.size() / 2];
+  state.counters["cpu_us_per_draw"] = 1e6 * median;
+  state.counters["samples"] = StripHistory().count;
+  figure(key, "cpu_us_per_draw", 1e6 * median);
+}
+
 // A polling loop with nothing to do: what the wait itself costs, per second.
 void BM_IdleWait(benchmark::State& state) {
   for (auto _ : state) {
@@ -331,6 +392,10 @@ void BM_IdleWait(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_IdleWait)->Name("IdleWait")->Iterations(1)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_StripDraw, hundred, 0, 100, 0, "strip_100_samples")->Name("StripDraw/100Samples")->Iterations(300)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_StripDraw, hour, 3, 96120, 0, "strip_1_hour")->Name("StripDraw/OneHour")->Iterations(300)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_StripDraw, hundredMax, 0, 100, 2, "strip_100_samples_output_max")->Name("StripDraw/100SamplesOutputMax")->Iterations(300)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_StripDraw, hourMax, 3, 96120, 2, "strip_1_hour_output_max")->Name("StripDraw/OneHourOutputMax")->Iterations(300)->UseManualTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_DrawPerReply)->Name("DrawPerReply")->Iterations(300)->UseManualTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK_TEMPLATE(BM_PacedLine, false)->Name("RunLoop/PacedLine")->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK_TEMPLATE(BM_PacedLine, true)->Name("VideoLoop/PacedLine")->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);

@@ -6,12 +6,13 @@
 # between cores on every wake-up. The platform is QT_QPA_PLATFORM (default offscreen); for real
 # painting run it under Xvfb:  xvfb-run -a env QT_QPA_PLATFORM=xcb bench/median.sh
 # Usage: bench/median.sh [build-dir] [runs]   (about 70 s a run at the default window length;
-# ORVEX_BENCH_SECONDS=5 halves it)
+# ORVEX_BENCH_SECONDS=5 halves it; ORVEX_BENCH_FILTER=StripDraw takes the strip chart's drawing
+# alone, an hour's history next to 100 samples, in a few seconds a run)
 set -e
 here=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$here/build-rel}
 runs=${2:-5}
-filter='IdleWait|DrawPerReply|PacedLine|InstantSensor'
+filter=${ORVEX_BENCH_FILTER:-'IdleWait|DrawPerReply|StripDraw|PacedLine|InstantSensor'}
 one() {  # the "figure" lines of one run
   "$@" "$here/bench/run.sh" "$build" --benchmark_filter="$filter" 2>&1 | sed -n 's/^figure //p'
 }

@@ -2,22 +2,18 @@
 
 #include <cstdio>
 
-#include "core/strip_math.h"
-
 namespace strip {
 
-std::string HistoryCsv(const double* history) {
+std::string HistoryCsv(const History& history, double span) {
   std::string out = "sample,upper,lower,set_point,measured,output\n";
+  if (history.count == 0) return out;
+  const double now = history.at(history.count - 1).t;
   int kept = 0;
-  for (int k = 0; k < kSamples; ++k) {
-    const double* s = history + k * kTraces;
-    bool filled = false;
-    for (int t = 0; t < kTraces; ++t) filled = filled || s[t] != 0.0;
-    // A real sample always has a lower limit of at least 1.
-    if (!filled) continue;
+  for (int i = history.firstAtOrAfter(now - span); i < history.count; ++i) {
+    const double* v = history.at(i).v;
     char line[96];
-    std::snprintf(line, sizeof line, "%d,%.0f,%.0f,%.0f,%.0f,%.0f\n", ++kept, s[0], s[1], s[2],
-                  s[3], s[4]);
+    std::snprintf(line, sizeof line, "%d,%.0f,%.0f,%.0f,%.0f,%.0f\n", ++kept, v[0], v[1], v[2],
+                  v[3], v[4]);
     out += line;
   }
   return out;

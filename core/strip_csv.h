@@ -1,13 +1,15 @@
-// The strip chart's history as CSV: one line per kept sample, oldest first. Pure: no user
+// The strip chart's history as CSV: one line per measured sample, oldest first. Pure: no user
 // interface, no port.
 #pragma once
 #include <string>
 
+#include "core/strip_history.h"
+
 namespace strip {
 
-// Header and rows ("sample,upper,lower,set_point,measured,output"), each with its line end.
-// `history` is kHistory doubles interleaved by trace (strip_math.h); places no sample has
-// filled yet (every trace 0) are left out, and `sample` counts the kept ones from 1.
-std::string HistoryCsv(const double* history);
+// Header and rows ("sample,upper,lower,set_point,measured,output"), each with its line end:
+// the samples of the last `span` seconds of `history` (the history the chart shows), `sample`
+// counting them from 1.
+std::string HistoryCsv(const History& history, double span);
 
 }  // namespace strip

@@ -1,7 +1,5 @@
 #include "core/strip_math.h"
 
-#include <cstring>
-
 namespace strip {
 
 int OutputValue(int mode, int mvalue, int anaMax, int anaMin, int ccdvirtpixel) {
@@ -15,22 +13,6 @@ int OutputValue(int mode, int mvalue, int anaMax, int anaMin, int ccdvirtpixel) 
       return anaMin == ccdvirtpixel - 1 ? 1 : anaMin;
     default:
       return 0;
-  }
-}
-
-void Shift(double* data, int count, int by) {
-  if (count <= 0) return;
-  if (by >= count || by <= -count) {
-    std::memset(data, 0, sizeof(double) * count);
-    return;
-  }
-  if (by < 0) {
-    const int n = -by;
-    std::memmove(data, data + n, sizeof(double) * (count - n));
-    std::memset(data + count - n, 0, sizeof(double) * n);
-  } else if (by > 0) {
-    std::memmove(data + by, data, sizeof(double) * (count - by));
-    std::memset(data, 0, sizeof(double) * by);
   }
 }
 
@@ -53,16 +35,6 @@ Limits ComputeLimits(int p9, int p10, int mvalue, int ccdvirtpixel) {
   if (l.ymax > top) l.ymax = top;
   if (l.ymin < 1) l.ymin = 1;
   return l;
-}
-
-void PushSample(double* history, const Limits& limits, int mvalue, int outputValue) {
-  Shift(history, kHistory, -kTraces);
-  double* sample = history + kHistory - kTraces;
-  sample[0] = limits.hi;
-  sample[1] = limits.lo;
-  sample[2] = limits.sp;
-  sample[3] = mvalue;
-  sample[4] = outputValue;
 }
 
 }  // namespace strip

@@ -1,13 +1,10 @@
-// Arithmetic of the raw-value strip chart: the in-place history shift, the limit traces,
-// the zoomed y range and the output-value trace. Pure: no user interface, no port.
+// Arithmetic of the raw-value strip chart: the limit traces, the zoomed y range and the
+// output-value trace. Pure: no user interface, no port.
 #pragma once
 
 namespace strip {
 
-constexpr int kTraces = 5;                     // upper, lower, set point, Mvalue, output value
-constexpr int kSamples = 100;                  // samples kept per trace
-constexpr int kHistory = kTraces * kSamples;   // interleaved doubles in the history
-constexpr int kPointsPerScreen = kSamples + 1; // the whole history plus the previous newest
+constexpr int kTraces = 5;  // upper, lower, set point, Mvalue, output value
 
 // Limits and y range of one sample (signed, at least 32 bits, so p9 - p10 may go negative
 // before it is clamped).
@@ -23,15 +20,8 @@ struct Limits {
 // anaMin (3, 6; 1 when anaMin is ccdvirtpixel - 1), 0 for any other mode.
 int OutputValue(int mode, int mvalue, int anaMax, int anaMin, int ccdvirtpixel);
 
-// The analysis library's Shift on `data` in place: a positive `by` moves elements towards
-// the end, a negative one towards index 0; vacated places become 0.
-void Shift(double* data, int count, int by);
-
 // hi, lo, sp and the zoomed y range: +-200 around the set point with margins of 100 for a
 // tolerance below 50, else +-4 tolerances with margins of 200; then the clamps in order.
 Limits ComputeLimits(int p9, int p10, int mvalue, int ccdvirtpixel);
-
-// Drops the oldest sample of `history` (kHistory doubles) and appends the new one at the end.
-void PushSample(double* history, const Limits& limits, int mvalue, int outputValue);
 
 }  // namespace strip

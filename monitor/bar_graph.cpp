@@ -5,7 +5,22 @@
 #include "core/bar_geometry.h"
 #include "platform/ui.h"
 
+namespace {
+// No raw values have come yet: the edges are unknown, and no part of the line is marked.
+bool g_haveValues = false;
+}  // namespace
+
+void SetUpBarGraph() {
+  g_haveValues = false;
+  AddLegendBox(pHandle, PANEL_GRAPHBar, "beside the edges", bar::kRed);
+  AddLegendBox(pHandle, PANEL_GRAPHBar, "tolerance window", bar::kGreen);
+  SetCursorName(pHandle, PANEL_GRAPHBar, 1, "measured position");
+  SetCursorName(pHandle, PANEL_GRAPHBar, 2, "edge window");
+  PlaceLegendBeside(pHandle, PANEL_GRAPHBar);
+}
+
 void TakeBarValues() {
+  g_haveValues = true;
   // The sensor reports an empty minimum as the top of the line; it is taken as 1 from here on,
   // so the strip chart's history sees the corrected value as well.
   if (anaMin == ccdsubpixel) anaMin = 1;
@@ -60,7 +75,7 @@ void DrawVIDEOBarGraph() {
 
   SetGraphCursor(pHandle, PANEL_GRAPHBar, 1, g.pos, bar::kCursorY);
   // Green after red, so the tolerance windows lie on top where both overlap.
-  for (int i = 0; i < g.redCount; ++i)
+  for (int i = 0; g_haveValues && i < g.redCount; ++i)
     PlotRectangle(pHandle, PANEL_GRAPHBar, g.red[i].from, bar::kRedBottom, g.red[i].to,
                   bar::kRedTop, bar::kRed, bar::kRed);
   for (int i = 0; i < g.greenCount; ++i)

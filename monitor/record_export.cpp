@@ -1,8 +1,10 @@
 #include "monitor/record_export.h"
 
 #include <cstdio>
+#include <ctime>
 #include <string>
 
+#include "core/publish_format.h"
 #include "core/strip_csv.h"
 #include "link/exchange.h"
 #include "monitor/raw_recorder.h"
@@ -36,6 +38,28 @@ void cannotWrite(const std::string& path, const std::string& reason) {
   ShowStatusText(fileout::FitText("Cannot write ", baseName(path), "! (" + reason + ")", kTextLen)
                      .c_str());
 }
+
+}  // namespace
+
+std::string SavedGraphNote() {
+  char when[32] = "";
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  if (localtime_r(&now, &local)) std::strftime(when, sizeof when, "%Y-%m-%d %H:%M:%S", &local);
+  publish::SensorIdentity identity;
+  identity.firmwareVersion = softversion;
+  identity.ccdType = ccdtype;
+  identity.ccdResolution = ccdresolution;
+  identity.board = pcbtype;
+  const std::string sensor =
+      softversion == 0 && ccdtype == 0 ? "not identified" : publish::DefaultSensorId(identity);
+  char note[200];
+  std::snprintf(note, sizeof note, "%s    sensor %s    set point %u    tolerance %u", when,
+                sensor.c_str(), unsigned{parameter[9]}, unsigned{parameter[10]});
+  return note;
+}
+
+namespace {
 
 // The save dialog; true with `path` set when the user chose a file and, if it exists, agreed
 // to overwrite it.
@@ -139,7 +163,7 @@ ORVEX_CALLBACK(CC_BTNExportStrip) {
     ShowStatusText("Export cancelled - no file written!");
     return 0;
   }
-  const std::string csv = strip::HistoryCsv(StripHistory());
+  const std::string csv = strip::HistoryCsv(StripHistory(), StripSpanSeconds());
   std::string reason;
   if (fileout::WriteWholeFile(path, csv, &reason))
     status("Strip chart saved to %s", path);
@@ -161,8 +185,11 @@ ORVEX_CALLBACK(CC_BTNSaveGraph) {
     ShowStatusText("Save cancelled - file not written!");
     return 0;
   }
+  const std::string note = SavedGraphNote();
   char reason[128] = "";
-  if (SaveGraphImage(pHandle, graph, path.c_str(), reason, sizeof reason) == 0)
+  if (SaveGraphImage(pHandle, graph, path.c_str(),
+                     stripShown ? "ORVEX-Zevor strip chart" : "ORVEX-Zevor video signal",
+                     note.c_str(), reason, sizeof reason) == 0)
     status("Graph saved to %s", path);
   else
     cannotWrite(path, reason);

@@ -3,6 +3,7 @@
 // saved as PNG or PDF. Each asks for its file with the save dialog and reports in the status
 // line.
 #pragma once
+#include <string>
 #include "state/callback.h"
 
 // Settings key of the folder the recording and export dialogs remember.
@@ -13,6 +14,11 @@ bool RecordingState(long long* rows, double* seconds);
 
 // Ends a recording (its rows stay on disk) and switches the toggle off; at shutdown.
 void StopRecording();
+
+// What a saved graph says under its title: when it was saved, the sensor's id, the set point
+// and the tolerance ("2026-12-17 06:30:12    sensor orvex-b100-c1-r350-v220    set point 512
+// tolerance 20").
+std::string SavedGraphNote();
 
 ORVEX_CALLBACK(CC_TOGGBTN_Record);
 ORVEX_CALLBACK(CC_BTNExportStrip);

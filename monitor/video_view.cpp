@@ -115,15 +115,21 @@ void PlotVIDEOCurve(const uint16_t* signal, const uint16_t* threshold, const dou
   // thdArray holds the flat line in the sensor's 1024 scale; on an 8-bit video line the axis
   // ends at 256, so the line is drawn at the slide's percent of the axis, where it can be
   // seen. The other curves come from the sensor in the axis's own scale.
+  // A threshold above the axis (the slide goes to 950 %) is marked by a dashed line along
+  // the top edge, and its legend entry says so.
   static uint16_t shownLine[kCurvePoints];
   const bool flatLine = threshold == thdArray;
+  const bool aboveTop = flatLine && scaling::ThresholdOnAxis(thdPercent, YAXISMAX) > YAXISMAX;
   if (flatLine) {
     std::fill(std::begin(shownLine), std::end(shownLine),
-              scaling::ThresholdOnAxis(thdPercent, YAXISMAX));
+              aboveTop ? YAXISMAX : scaling::ThresholdOnAxis(thdPercent, YAXISMAX));
     threshold = shownLine;
   }
-  char thresholdName[40];
-  if (flatLine)
+  char thresholdName[48];
+  if (aboveTop)
+    std::snprintf(thresholdName, sizeof thresholdName, "Threshold %u %% (above the top)",
+                  unsigned{thdPercent});
+  else if (flatLine)
     std::snprintf(thresholdName, sizeof thresholdName, "Threshold %u %%", unsigned{thdPercent});
   else if (threshold == thdArray0)
     std::snprintf(thresholdName, sizeof thresholdName, "Threshold (auto-power)");
@@ -137,10 +143,15 @@ void PlotVIDEOCurve(const uint16_t* signal, const uint16_t* threshold, const dou
   DeleteGraphPlot(pHandle, PANEL_GRAPHVideo, kAllPlots, VAL_IMMEDIATE_DRAW);
   const int signalPlot =
       PlotXY(pHandle, PANEL_GRAPHVideo, x, signal, kCurvePoints, VAL_THIN_LINE, kRed);
-  const int thresholdPlot =
-      PlotXY(pHandle, PANEL_GRAPHVideo, x, threshold, kCurvePoints, VAL_THIN_LINE, kDarkGreen);
+  const int thresholdPlot = PlotXY(pHandle, PANEL_GRAPHVideo, x, threshold, kCurvePoints,
+                                   aboveTop ? VAL_DASHED_LINE : VAL_THIN_LINE, kDarkGreen);
   SetPlotName(pHandle, PANEL_GRAPHVideo, signalPlot, signalName);
   SetPlotName(pHandle, PANEL_GRAPHVideo, thresholdPlot, thresholdName);
+}
+
+void SetUpVideoGraph() {
+  // Below the plot the legend covers no part of the curve.
+  PlaceLegendBelow(pHandle, PANEL_GRAPHVideo);
 }
 
 void PushVIDEO() {

@@ -122,14 +122,12 @@ enum CtrlAttr {
   ATTR_TEXT_BGCOLOR,        // 0xRRGGBB
   ATTR_TEXT_FONT,           // text, font family
   ATTR_TEXT_POINT_SIZE,     // int
-  ATTR_POINTS_PER_SCREEN,   // int, strip chart
-  ATTR_NUM_TRACES,          // int, strip chart
-  ATTR_SCROLL_MODE,         // int, strip chart: 1 = continuous, newest at the right
   ATTR_MIN_VALUE,           // int, numeric: the smallest value it takes
   ATTR_MAX_VALUE,           // int, numeric: the largest value it takes
   ATTR_CTRL_WIDTH,          // int pixels
   ATTR_CTRL_HEIGHT,         // int pixels
   ATTR_TOOLTIP,             // text shown when the pointer rests on the control
+  ATTR_PLOT_AREA_WIDTH,     // int pixels, graph or strip chart: the width of its plot area (get)
 };
 int SetCtrlAttribute(int panel, int control, int attribute, int value);
 int SetCtrlAttribute(int panel, int control, int attribute, const char* text);
@@ -149,11 +147,14 @@ int NewCtrl(int panel, int kind, const char* label, int top, int left);
 int DisplayImageFile(int panel, int control, const char* file);
 
 // Graphs.
-enum { VAL_THIN_LINE = 0 };
+enum { VAL_THIN_LINE = 0, VAL_DASHED_LINE = 1 };
 enum { VAL_DELAYED_DRAW = 0, VAL_IMMEDIATE_DRAW = 1 };
 enum { VAL_XAXIS = 0, VAL_LEFT_YAXIS = 1 };
 enum { VAL_MANUAL = 0, VAL_AUTOSCALE = 1 };
 constexpr int kAllPlots = -1;
+// Plot lines, rectangles and traces keep the colour asked for when it stands out from the
+// plot's background by at least 3 to 1; otherwise they are drawn in that colour moved towards
+// the palette's text colour until they do (black becomes grey on a dark background).
 int PlotXY(int panel, int control, const double* x, const uint16_t* y, int count, int style,
            int color);
 // Names plot `plotHandle` (as PlotXY returned it) in the graph's legend; the legend shows
@@ -164,28 +165,44 @@ int PlotRectangle(int panel, int control, double x1, double y1, double x2, doubl
 int DeleteGraphPlot(int panel, int control, int plotHandle, int drawMode);
 int SetGraphCursor(int panel, int control, int cursor, double x, double y);
 int GetGraphCursor(int panel, int control, int cursor, double* x, double* y);
+// A legend entry for cursor `cursor` (1 to 3) drawn as the cursor is.
+int SetCursorName(int panel, int control, int cursor, const char* name);
+// A legend entry for the rectangles of colour `colour` (0xRRGGBB).
+int AddLegendBox(int panel, int control, const char* name, int colour);
 int SetAxisScalingMode(int panel, int control, int axis, int mode, double min, double max);
-// Saves what a graph shows, at its size on screen: a PDF when `path` ends in ".pdf", a PNG
-// otherwise, written whole as platform/file_output.h writes files (an old file is replaced
-// only by a complete picture). Negative when the graph is unknown or the file cannot be
-// written; `reason` (when given) then holds the system's reason.
-int SaveGraphImage(int panel, int control, const char* path, char* reason = nullptr,
-                   int reasonSize = 0);
+// Saves what a graph shows with `title` and `note` (one line each) above it: a PDF of one A4
+// landscape page when `path` ends in ".pdf", else a PNG at the graph's size on screen. The
+// file is written whole as platform/file_output.h writes files (an old file is replaced only
+// by a complete picture). Negative when the graph is unknown or the file cannot be written;
+// `reason` (when given) then holds the system's reason.
+int SaveGraphImage(int panel, int control, const char* path, const char* title = "",
+                   const char* note = "", char* reason = nullptr, int reasonSize = 0);
 
-// Strip charts: values are dealt to the traces in turn and appended at the right.
-int PlotStripChart(int panel, int control, const double* values, int count, int start, int skip);
+// Strip charts on a time axis. The x axis shows the last `seconds`, from -seconds at the left
+// to 0 (now) at the right edge, its ticks labelled with the time before now.
+int SetStripChartSpan(int panel, int control, double seconds);
+// One trace as the chart shows it: `count` points, x in seconds (0 or less) in rising order.
+struct StripTrace {
+  const double* x;
+  const double* y;
+  int count;
+};
+// Replaces what a strip chart shows by `count` traces (trace i + 1 gets traces[i]) and the
+// out-of-band dots. A paused chart keeps what it shows and drops these.
+int PlotStripTraces(int panel, int control, const StripTrace* traces, int count, StripTrace dots);
 enum { ATTR_TRACE_COLOR = 200 };
 int SetTraceAttribute(int panel, int control, int trace, int attribute, int value);
 // Names trace `trace` in the strip chart's legend; an empty name leaves it out.
 int SetTraceName(int panel, int control, int trace, const char* name);
-// Draws the points of trace `trace` that lie above trace `highTrace` or below trace `lowTrace`
-// once more, as dots in a colour the platform picks to stand out on a light and a dark
-// background; `name` is their legend entry.
-int SetTraceBand(int panel, int control, int trace, int lowTrace, int highTrace,
-                 const char* name);
-// Puts the graph's legend in one row below the plot, where no data line crosses it.
+// Shows the out-of-band dots of PlotStripTraces in a colour the platform picks to stand out on
+// a light and a dark background; `name` is their legend entry.
+int SetStripChartDots(int panel, int control, const char* name);
+// Puts the graph's legend in rows below the plot, where no data line crosses it; the rows
+// wrap so that the legend is never wider than the plot.
 int PlaceLegendBelow(int panel, int control);
-// While paused a strip chart keeps showing what it shows; values handed to it meanwhile are
+// Puts the graph's legend in one column right of the plot (a low graph keeps its height).
+int PlaceLegendBeside(int panel, int control);
+// While paused a strip chart keeps showing what it shows; traces handed to it meanwhile are
 // dropped, so a caller that hands its whole history each time catches up with its next call.
 int SetStripChartPaused(int panel, int control, int paused);
 // Lets the user zoom a graph with the mouse wheel and move it by dragging. Once the user has

@@ -56,11 +56,15 @@
   OP(int, SetGraphCursor, (int panel, int control, int cursor, double x, double y), (panel, control, cursor, x, y), -1) \
   OP(int, GetGraphCursor, (int panel, int control, int cursor, double* x, double* y), (panel, control, cursor, x, y), -1) \
   OP(int, SetAxisScalingMode, (int panel, int control, int axis, int mode, double min, double max), (panel, control, axis, mode, min, max), -1) \
-  OP(int, SaveGraphImage, (int panel, int control, const char* path, char* reason, int reasonSize), (panel, control, path, reason, reasonSize), -1) \
-  OP(int, PlotStripChart, (int panel, int control, const double* values, int count, int start, int skip), (panel, control, values, count, start, skip), -1) \
+  OP(int, SetCursorName, (int panel, int control, int cursor, const char* name), (panel, control, cursor, name), -1) \
+  OP(int, AddLegendBox, (int panel, int control, const char* name, int colour), (panel, control, name, colour), -1) \
+  OP(int, SaveGraphImage, (int panel, int control, const char* path, const char* title, const char* note, char* reason, int reasonSize), (panel, control, path, title, note, reason, reasonSize), -1) \
+  OP(int, SetStripChartSpan, (int panel, int control, double seconds), (panel, control, seconds), -1) \
+  OP(int, PlotStripTraces, (int panel, int control, const StripTrace* traces, int count, StripTrace dots), (panel, control, traces, count, dots), -1) \
   OP(int, SetTraceAttribute, (int panel, int control, int trace, int attribute, int value), (panel, control, trace, attribute, value), -1) \
   OP(int, SetTraceName, (int panel, int control, int trace, const char* name), (panel, control, trace, name), -1) \
-  OP(int, SetTraceBand, (int panel, int control, int trace, int lowTrace, int highTrace, const char* name), (panel, control, trace, lowTrace, highTrace, name), -1) \
+  OP(int, SetStripChartDots, (int panel, int control, const char* name), (panel, control, name), -1) \
+  OP(int, PlaceLegendBeside, (int panel, int control), (panel, control), -1) \
   OP(int, PlaceLegendBelow, (int panel, int control), (panel, control), -1) \
   OP(int, SetStripChartPaused, (int panel, int control, int paused), (panel, control, paused), -1) \
   OP(int, EnableGraphViewControl, (int panel, int control), (panel, control), -1) \

@@ -37,8 +37,8 @@ QCustomPlot* CtrlPlot(int panel, int control);
 struct PlottedRect { double x1, y1, x2, y2; int frameColor, fillColor; };
 int GraphRectangles(int panel, int control, PlottedRect* out, int max);
 int GraphPlotCount(int panel, int control);
-// The number of points each trace of a strip chart has been given so far.
-double StripChartSamples(int panel, int control);
+// How often a strip chart has been given its traces (PlotStripTraces, not while paused).
+long StripChartDraws(int panel, int control);
 // Fusion style with a dark palette for the whole application (what ORVEX_PALETTE=dark does at
 // start-up); panels loaded afterwards pick their colours from it.
 void UseDarkPalette();

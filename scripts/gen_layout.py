@@ -208,16 +208,19 @@ left = vbox("LAYLeft", [source, pages, toggles, loops, stretch("SPCLeft", vertic
 # Video graph and strip chart share one place: one of them is shown at a time.
 graphs = grid("LAYGraphs", [
     (grows(plot("GRAPHVideo", 396, 105, 608, 300, xl="Position on the CCD line", yl="Video signal", extra={"yMin": 0, "yMax": 1024, "xMin": 1, "xMax": 1024}), 300, 190), 0, 0),
-    (grows(plot("STRIPRaw", 396, 105, 608, 300, visible=False, xl="Samples (newest at the right)", yl="Measured value"), 300, 190), 0, 0)])
+    (grows(plot("STRIPRaw", 396, 105, 608, 300, visible=False, xl="Time before now", yl="Measured value"), 300, 190), 0, 0)])
 zoom = hbox("LAYStripZoom", [
     button("TOGGBTN_StripPause", "Pause scrolli&ng", 396, 405, 120, 24, True, False,
            tip="Hold the strip chart still; the run loop goes on, and the chart catches up when scrolling resumes"),
     button("BTNStripReset", "Reset &zoom", 520, 405, 100, 24,
            tip="Back to the automatic range after zooming with the mouse wheel or dragging the strip chart"),
+    label("LBLStripHistory", "History", 626, 407, 48),
+    combo("RINGStripHistory", 676, 405, 80, 24, ["10 s", "1 min", "10 min", "1 h"], 1,
+          tip="How much of the past the strip chart shows"),
     stretch("SPCStripZoom"),
     check("BINSWStripZoom", "Zoom to set point", 844, 407, 160, 20, False,
           tip="Checked: the strip chart shows the set point +/- tolerance; unchecked: the whole measuring range")])
-bar = grows(plot("GRAPHBar", 396, 428, 608, 92, extra={"yMin": 0, "yMax": 1.05, "xMin": 1, "xMax": 1024, "yTicks": False}), 300, 72)
+bar = grows(plot("GRAPHBar", 396, 428, 608, 92, xl="Position on the CCD line", extra={"yMin": 0, "yMax": 1.05, "xMin": 1, "xMax": 1024, "yTicks": False}), 300, 72)
 ana = lgroup("CTRLAnaOutput", "Analog output", pairs("LAYAnaOutput", [
     [(label("LBLAnaMax", "Max", 8, 22, 30), capped(unit(spin("NUMAnaMax", 40, 20, 70, 24, 0, 65535, 0, True, tip="Held maximum of the analog output, in pixels like the measured value"), "px"), 86))],
     [(label("LBLAnaMin", "Min", 8, 50, 30), capped(unit(spin("NUMAnaMin", 40, 48, 70, 24, 0, 65535, 0, True, tip="Held minimum of the analog output, in pixels like the measured value"), "px"), 86))]]),

@@ -66,6 +66,7 @@ const CtrlDef kControls[] = {
     C(PANEL, BADGEPaused, CTRL_TEXT_MSG),
     C(PANEL, BADGECalib, CTRL_TEXT_MSG),
     C(PANEL, TXTPageSource, CTRL_TEXT_MSG),
+    C(PANEL, RINGStripHistory, CTRL_RING),
     C(PARA1, RINGMode, CTRL_RING),
     C(PARA1, RINGAnalogMode, CTRL_RING),
     C(PARA1, NEDITTolerance, CTRL_NUMERIC),

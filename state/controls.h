@@ -75,6 +75,7 @@ enum ControlId {
   PANEL_BADGEPaused,
   PANEL_BADGECalib,
   PANEL_TXTPageSource,
+  PANEL_RINGStripHistory,
   // Para1 page.
   PARA1_RINGMode = 100,
   PARA1_RINGAnalogMode,

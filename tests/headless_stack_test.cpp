@@ -148,7 +148,7 @@ TEST(HeadlessUi, KeepsWhatTheLogicSetsAndFailsOnWhatItNeverSet) {
   EXPECT_EQ(GetCtrlAttribute(7, 4, ATTR_VISIBLE, &dimmed), -1);
   // Nothing is drawn: graphs and panels fail quietly.
   EXPECT_LT(LoadPanel(0, "no.uir", 1), 0);
-  EXPECT_LT(PlotStripChart(7, 5, nullptr, 0, 0, 0), 0);
+  EXPECT_LT(PlotStripTraces(7, 5, nullptr, 0, StripTrace{nullptr, nullptr, 0}), 0);
 }
 
 TEST(HeadlessUi, KeepsTheNewestTextsOnly) {

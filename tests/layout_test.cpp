@@ -237,7 +237,7 @@ TEST_F(Layout, TabFollowsTheLayout) {
       "RINGMode", "NEDITTolerance", "RINGAnalogMode", "BINSWSetting5", "BINSWSetting14",
       "NUMSetting11", "RINGSetting12", "RINGSetting16",
       "TOGGBTN_Para1", "TOGGBTN_Para2", "TOGGBTN_Calib", "BTNRun", "BTNVideo", "BTNStop",
-      "ButtonTeach", "TOGGBTN_StripPause", "BTNStripReset", "BINSWStripZoom", "NUMSetpoint", "NEDITEdgeLeft", "NEDITEdgeRight",
+      "ButtonTeach", "TOGGBTN_StripPause", "BTNStripReset", "RINGStripHistory", "BINSWStripZoom", "NUMSetpoint", "NEDITEdgeLeft", "NEDITEdgeRight",
       "BTNStatReset"};
   EXPECT_EQ(order, expected);
 }

@@ -1,11 +1,13 @@
 // What the live views put on the screen: the graphs redraw only their data layer between
 // axis changes, so the painted picture is checked pixel by pixel after data-only changes,
-// after an axis change and when new plots join; the strip chart keeps its axis and moves its
-// points. (The number boxes are checked in indicator_access_test.)
+// after an axis change and when new plots join; the strip chart keeps its time axis and takes
+// its points whole. (The number boxes are checked in indicator_access_test.)
 #include <gtest/gtest.h>
 #include <qcustomplot.h>
 
 #include <QImage>
+#include <utility>
+#include <vector>
 
 #include "state/controls.h"
 #include "state/globals.h"
@@ -94,25 +96,46 @@ TEST_F(LiveDrawing, CursorStaysAboveRectanglesThatJoinLater) {
   EXPECT_EQ(colourAt(620, 0.5), kGreen);
 }
 
-TEST_F(LiveDrawing, StripChartKeepsItsAxisAndAgesItsPoints) {
-  SetCtrlAttribute(pHandle, PANEL_STRIPRaw, ATTR_POINTS_PER_SCREEN, 101);
-  SetCtrlAttribute(pHandle, PANEL_STRIPRaw, ATTR_NUM_TRACES, 1);
+// A strip chart on its time axis is handed its traces whole at every drawing: each time the
+// points are exactly what it was given, more or fewer than before, and only its data layer is
+// drawn again; a paused chart keeps its points.
+TEST_F(LiveDrawing, StripChartKeepsItsAxisAndTakesItsTracesWhole) {
   QCustomPlot* strip = CtrlPlot(pHandle, PANEL_STRIPRaw);
-  const double before = StripChartSamples(pHandle, PANEL_STRIPRaw);
-  double values[150];
-  for (int i = 0; i < 150; ++i) values[i] = i;
-  PlotStripChart(pHandle, PANEL_STRIPRaw, values, 150, 0, 0);
-  PlotStripChart(pHandle, PANEL_STRIPRaw, values, 1, 0, 0);
+  int full = 0;
+  QObject::connect(strip, &QCustomPlot::beforeReplot, [&full] { ++full; });
+  SetStripChartSpan(pHandle, PANEL_STRIPRaw, 600);
+  EXPECT_EQ(strip->xAxis->range(), QCPRange(-600, 0));
+  EXPECT_EQ(strip->xAxis->label().toStdString(), "Time before now (min:s)");
+  const double x[4] = {-3, -2, -1, 0}, y[4] = {10, 20, 30, 40};
+  const auto draw = [&](int first, int count) {
+    const StripTrace trace{x + first, y + first, count};
+    return PlotStripTraces(pHandle, PANEL_STRIPRaw, &trace, 1, StripTrace{nullptr, nullptr, 0});
+  };
+  const auto shown = [&] {
+    std::vector<std::pair<double, double>> points;
+    for (auto it = strip->graph(0)->data()->constBegin(); it != strip->graph(0)->data()->constEnd(); ++it)
+      points.emplace_back(it->key, it->value);
+    return points;
+  };
+  const long drawsBefore = StripChartDraws(pHandle, PANEL_STRIPRaw);
+  ASSERT_EQ(draw(0, 4), 0);
+  PumpUntil([&] { return !qobject_cast<LivePlot*>(strip)->redrawPending(); }, 2.0);
+  const int fullBefore = full;
+  ASSERT_EQ(draw(2, 2), 0);
+  EXPECT_EQ(shown(), (std::vector<std::pair<double, double>>{{-1, 30}, {0, 40}}));
+  ASSERT_EQ(draw(1, 3), 0);
+  EXPECT_EQ(shown(), (std::vector<std::pair<double, double>>{{-2, 20}, {-1, 30}, {0, 40}}));
+  PumpUntil([&] { return !qobject_cast<LivePlot*>(strip)->redrawPending(); }, 2.0);
+  EXPECT_EQ(full, fullBefore) << "new points replotted the axes";
+  EXPECT_EQ(strip->xAxis->range(), QCPRange(-600, 0));
+  EXPECT_EQ(StripChartDraws(pHandle, PANEL_STRIPRaw) - drawsBefore, 3);
 
-  EXPECT_EQ(StripChartSamples(pHandle, PANEL_STRIPRaw) - before, 151);
-  EXPECT_EQ(strip->xAxis->range().lower, -100.0);
-  EXPECT_EQ(strip->xAxis->range().upper, 0.0);
-  const auto data = strip->graph(0)->data();
-  ASSERT_EQ(data->size(), 101);
-  EXPECT_EQ(data->at(100)->key, 0.0);   // the newest, at the right edge
-  EXPECT_EQ(data->at(100)->value, 0.0);
-  EXPECT_EQ(data->at(0)->key, -100.0);  // 100 samples ago
-  EXPECT_EQ(data->at(0)->value, 50.0);
+  SetStripChartPaused(pHandle, PANEL_STRIPRaw, 1);
+  draw(0, 1);
+  EXPECT_EQ(shown().size(), 3u);
+  SetStripChartPaused(pHandle, PANEL_STRIPRaw, 0);
+  draw(0, 0);
+  EXPECT_TRUE(shown().empty());
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // The window is legible under a light and a dark palette: the status line, the Stop button's
-// red text and the graphs take their colours from the palette (or against it), so text always
-// stands out from what lies behind it.
+// red text and the graphs take their colours from the palette (or against it), so text and
+// plot lines always stand out from what lies behind them.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -16,6 +16,9 @@
 
 #include "state/controls.h"
 #include "state/globals.h"
+#include "monitor/bar_graph.h"
+#include "monitor/strip_chart.h"
+#include "monitor/video_view.h"
 #include "tests/support/tool_fixture.h"
 
 namespace {
@@ -85,6 +88,50 @@ TEST_P(Palette, TextStandsOutFromItsBackground) {
   // The y axis with its tick labels and its name, left of the drawing area.
   const QRect axis(0, 0, plot->axisRect()->left(), plot->height());
   EXPECT_GE(strongest(plotImage, axis, plotBack), 4.5) << "the axis of the video graph";
+}
+
+// Every line of every graph, as the live views draw them, stands out from the plot's
+// background by at least 3 to 1: the strip chart's traces and out-of-tolerance dots, the video
+// curve and its threshold, the bar graph's cursors.
+TEST_P(Palette, EveryPlotLineStandsOutFromThePlotBackground) {
+  ccdvirtpixel = 1024;
+  parameter[9] = 500;
+  parameter[10] = 20;
+  Mvalue = 560;
+  PlotRAWGraphX8();
+  Mvalue = 510;
+  PlotRAWGraphX8();
+  PlotVIDEOCurve(adcbuf, thdArray, xArray);
+  Ledge = 300;
+  Redge = 700;
+  edcnt = 2;
+  PlotVIDEOBarGraph();
+  for (int control : {PANEL_STRIPRaw, PANEL_GRAPHVideo, PANEL_GRAPHBar}) {
+    QCustomPlot* plot = CtrlPlot(pHandle, control);
+    const QColor back = plot->palette().color(QPalette::Base);
+    int lines = 0;
+    for (int i = 0; i < plot->graphCount(); ++i) {
+      QCPGraph* g = plot->graph(i);
+      // A filled box in a legend stands for filled bars, not for a line.
+      if (g->brush().style() != Qt::NoBrush) continue;
+      if (g->dataCount() == 0 && !plot->legend->hasItemWithPlottable(g)) continue;
+      ++lines;
+      SCOPED_TRACE(g->name().toStdString());
+      EXPECT_GE(contrast(g->pen().color().rgb(), back.rgb()), 3.0)
+          << g->pen().color().name().toStdString() << " on " << back.name().toStdString();
+      if (!g->scatterStyle().pixmap().isNull()) {
+        const QImage dot = g->scatterStyle().pixmap().toImage();
+        EXPECT_GE(contrast(dot.pixel(dot.width() / 2, dot.height() / 2), back.rgb()), 3.0);
+      }
+    }
+    for (int i = 0; i < plot->itemCount(); ++i)
+      if (auto* line = qobject_cast<QCPItemStraightLine*>(plot->item(i))) {
+        ++lines;
+        EXPECT_GE(contrast(line->pen().color().rgb(), back.rgb()), 3.0)
+            << "cursor " << line->pen().color().name().toStdString();
+      }
+    EXPECT_GE(lines, 2) << "graph " << control;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(LightAndDark, Palette, ::testing::Values(false, true),

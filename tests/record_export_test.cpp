@@ -3,11 +3,15 @@
 // the strip chart's history as CSV, and the graph on show as PNG or PDF.
 #include <gtest/gtest.h>
 
+#include <QImage>
+#include <qcustomplot.h>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "monitor/live_stats.h"
+#include "monitor/record_export.h"
 #include "state/controls.h"
 #include "state/globals.h"
 #include "platform/ui.h"
@@ -95,15 +99,21 @@ TEST_F(RecordExport, StripChartHistoryExportsItsSamplesOldestFirst) {
   // Nothing drawn yet: the header alone.
   EXPECT_EQ(LinesOf(ReadAll(path)), std::vector<std::string>{"sample,upper,lower,set_point,measured,output"});
 
-  runFor(110);  // more than the chart keeps
+  runFor(110);
   PushFileSelectAnswer(1, path);
   PushConfirmAnswer(1);
   Click(pHandle, PANEL_BTNExportStrip);
+  // Every measured sample of the last minute (the history shown), and nothing else.
   const std::vector<std::string> lines = LinesOf(ReadAll(path));
-  ASSERT_EQ(lines.size(), 101u) << "the chart keeps 100 samples";
+  ASSERT_EQ(lines.size(), static_cast<size_t>(RepliesKept()) + 1);
+  EXPECT_GE(RepliesKept(), 110);
+  const std::vector<std::string> oldest = FieldsOf(lines[1]);
+  ASSERT_EQ(oldest.size(), 6u);
+  EXPECT_EQ(oldest[0], "1");
+  EXPECT_NE(oldest[2], "0") << "a lower limit is at least 1";
   const std::vector<std::string> newest = FieldsOf(lines.back());
   ASSERT_EQ(newest.size(), 6u);
-  EXPECT_EQ(newest[0], "100");
+  EXPECT_EQ(newest[0], std::to_string(RepliesKept()));
   EXPECT_EQ(newest[3], std::to_string(parameter[9]));
   EXPECT_EQ(newest[4], std::to_string(Mvalue));
   EXPECT_EQ(StatusLine(), "Strip chart saved to chart.csv");
@@ -142,6 +152,44 @@ TEST_F(RecordExport, SaveGraphWritesThePictureInTheChosenFormat) {
   PushFileSelectAnswer(2, dir.file("missing/chart.png"));
   Click(pHandle, PANEL_BTNSaveGraph);
   EXPECT_EQ(StatusLine(), "Cannot write chart.png! (No such file or directory)");
+}
+
+// A saved graph says what it is: a caption above the chart with the title, and a note with the
+// time, the sensor, the set point and the tolerance; the PDF is one A4 landscape page.
+TEST_F(RecordExport, SavedGraphsCarryTheirCaptionAndThePdfIsAnA4LandscapePage) {
+  runFor(5);
+  QCustomPlot* plot = CtrlPlot(pHandle, PANEL_STRIPRaw);
+  PushFileSelectAnswer(2, dir.file("chart.png"));
+  Click(pHandle, PANEL_BTNSaveGraph);
+  const QImage picture(QString::fromStdString(dir.file("chart.png")));
+  ASSERT_FALSE(picture.isNull());
+  EXPECT_EQ(picture.width(), plot->width());
+  ASSERT_GT(picture.height(), plot->height() + 30) << "room for the caption";
+  // The caption holds text: pixels in the text colour above the chart.
+  const QRgb text = plot->palette().color(QPalette::Text).rgb();
+  int inked = 0;
+  for (int y = 0; y < picture.height() - plot->height(); ++y)
+    for (int x = 0; x < picture.width(); ++x) inked += picture.pixel(x, y) == text;
+  EXPECT_GT(inked, 100);
+
+  PushFileSelectAnswer(2, dir.file("chart.pdf"));
+  Click(pHandle, PANEL_BTNSaveGraph);
+  const std::string pdf = ReadAll(dir.file("chart.pdf"));
+  // A4 landscape in points: 842 by 595.
+  const size_t box = pdf.find("/MediaBox");
+  ASSERT_NE(box, std::string::npos);
+  EXPECT_TRUE(std::regex_search(pdf.substr(box, 60), std::regex(R"(^/MediaBox \[0 0 84[12]\S* 59[45])")))
+      << pdf.substr(box, 60);
+  EXPECT_NE(pdf.find("/Title"), std::string::npos);
+
+  // The note: when, which sensor, set point and tolerance.
+  parameter[9] = 512;
+  parameter[10] = 21;
+  const std::string note = SavedGraphNote();
+  EXPECT_TRUE(std::regex_search(note, std::regex(R"(^20\d\d-\d\d-\d\d \d\d:\d\d:\d\d )"))) << note;
+  EXPECT_NE(note.find("sensor orvex-b"), std::string::npos) << note;
+  EXPECT_NE(note.find("set point 512"), std::string::npos) << note;
+  EXPECT_NE(note.find("tolerance 21"), std::string::npos) << note;
 }
 
 }  // namespace

@@ -102,7 +102,7 @@ TEST_F(RunLoop, DrawsEveryReplyUntilStopAndForcesTheRamTarget) {
   int shown = -1;
   GetCtrlVal(pHandle, PANEL_NUMMvalue, &shown);
   EXPECT_EQ(shown, Mvalue);
-  EXPECT_EQ(StripHistory()[strip::kHistory - 2], Mvalue);
+  EXPECT_EQ(StripHistory().at(StripHistory().count - 1).v[strip::kMeasured], Mvalue);
   EXPECT_GT(Mvalue, 0);
 }
 
@@ -115,19 +115,19 @@ TEST_F(PacedRunLoop, AMinimizedWindowIsNotDrawnAndShowsTheNewestReplyWhenRestore
   ASSERT_EQ(startResult, 0);
   QWidget* window = PanelWidget(pHandle)->window();
   window->showMinimized();
-  const double samplesBefore = StripChartSamples(pHandle, PANEL_STRIPRaw);
+  const long samplesBefore = StripChartDraws(pHandle, PANEL_STRIPRaw);
   const int keptBefore = RepliesKept();
-  double samplesMinimized = -1, samplesRestored = -1;
+  long samplesMinimized = -1, samplesRestored = -1;
   bool restored = false;
   LoopDriver driver([&] {
     if (!restored) {
       if (RepliesKept() - keptBefore < 8) return false;
-      samplesMinimized = StripChartSamples(pHandle, PANEL_STRIPRaw);
+      samplesMinimized = StripChartDraws(pHandle, PANEL_STRIPRaw);
       window->showNormal();
       restored = true;
       return false;
     }
-    samplesRestored = StripChartSamples(pHandle, PANEL_STRIPRaw);
+    samplesRestored = StripChartDraws(pHandle, PANEL_STRIPRaw);
     if (samplesRestored == samplesMinimized) return false;
     SimulateCtrlEvent(pHandle, PANEL_BTNStop, EVENT_LEFT_CLICK);
     return true;
@@ -234,9 +234,9 @@ TEST_F(RunLoop, NonRawReplyMidRunIsNotDrawnAndPollingGoesOn) {
   ASSERT_FALSE(driver.safetyStopUsed());
   expectIdleWithButtonsUsable();
   EXPECT_GT(CountOrders(FramesSentSoFar(*sensor), 8), requestsAtInjection + 4);
-  const double* history = StripHistory();
-  for (int k = 0; k < strip::kSamples; ++k)
-    EXPECT_NE(history[5 * k + 3], kStrayMvalue) << "sample " << k;
+  const strip::History& history = StripHistory();
+  for (int k = 0; k < history.count; ++k)
+    EXPECT_NE(history.at(k).v[strip::kMeasured], kStrayMvalue) << "sample " << k;
   EXPECT_NE(Ledge, kStrayMvalue);
 }
 

@@ -1,5 +1,6 @@
-// The raw-value strip chart: what the chart is handed at each call, the y range the zoom
-// switch chooses, the legend, the out-of-tolerance dots, pause, and the user's zoom and drag.
+// The raw-value strip chart: only measured samples on a time axis, the history length, the
+// y range the zoom switch chooses, the legend, the out-of-tolerance dots, pause, and the
+// user's zoom and drag.
 #include <gtest/gtest.h>
 #include <qcustomplot.h>
 
@@ -16,7 +17,7 @@
 #include "state/controls.h"
 #include "state/globals.h"
 #include "monitor/strip_chart.h"
-#include "core/strip_math.h"
+#include "core/strip_history.h"
 #include "platform/ui.h"
 #include "platform/ui_test_hooks.h"
 #include "monitor/live_stats.h"
@@ -39,12 +40,12 @@ class StripChart : public ToolFixture {
       if (plot()->graph(i)->name() == QLatin1String(name)) return plot()->graph(i);
     return nullptr;
   }
-  // The points of the measured-value trace as they lie in the view: (key - left edge, value).
+  QCPGraph* measured() { return graphNamed("measured value"); }
+  // The points of the measured-value trace: (seconds before now, value).
   std::vector<std::pair<double, double>> shownValues() {
     std::vector<std::pair<double, double>> points;
-    const QCPRange x = plot()->xAxis->range();
-    for (auto it = plot()->graph(3)->data()->constBegin(); it != plot()->graph(3)->data()->constEnd(); ++it)
-      if (x.contains(it->key)) points.emplace_back(it->key - x.lower, it->value);
+    for (auto it = measured()->data()->constBegin(); it != measured()->data()->constEnd(); ++it)
+      points.emplace_back(it->key, it->value);
     return points;
   }
 };
@@ -69,29 +70,98 @@ TEST_F(StripChart, ZoomSwitchChoosesTheYRange) {
   EXPECT_EQ(plot()->yAxis->range().upper, 700.0);
 }
 
-TEST_F(StripChart, EachCallAddsOneSampleOfFiveTracesNewestAtTheRight) {
-  ccdvirtpixel = 1024;
-  parameter[13] = 2;
-  anaMax = 640;
-  const std::vector<double> before(StripHistory(), StripHistory() + strip::kHistory);
-  sample(500, 60, 520);
-  const double* after = StripHistory();
-  for (int i = 0; i < strip::kHistory - 5; ++i) ASSERT_EQ(after[i], before[i + 5]) << i;
-  EXPECT_EQ(std::vector<double>(after + 495, after + 500),
-            (std::vector<double>{560, 440, 500, 520, 640}));
+// Against the sensor at the pace of a real line: the run loop is stopped after its third reply.
+class FreshRun : public PacedToolFixture {
+ protected:
+  QCustomPlot* plot() { return CtrlPlot(pHandle, PANEL_STRIPRaw); }
+};
 
-  // The chart shows the whole history: five traces, 101 points a screen, newest at the right.
-  ASSERT_GE(plot()->graphCount(), 5);
-  const int colours[5] = {0x008000, 0x008000, 0x000000, 0xff0000, 0xff0000};
-  const double expected[5] = {560, 440, 500, 520, 640};
-  for (int t = 0; t < 5; ++t) {
-    QCPGraph* g = plot()->graph(t);
-    EXPECT_EQ(static_cast<int>(g->pen().color().rgb() & 0xFFFFFF), colours[t]) << "trace " << t;
-    ASSERT_GT(g->dataCount(), 0);
-    EXPECT_EQ((g->data()->constEnd() - 1)->value, expected[t]) << "trace " << t;
-    EXPECT_LE(g->dataCount(), strip::kPointsPerScreen);
+// A new window's first run shows the replies it has had, oldest at the left, the newest at 0
+// (now) on the time axis: no history of zeros, no point carried round from the right edge.
+TEST_F(FreshRun, TheChartHoldsExactlyTheMeasuredSamples) {
+  ASSERT_EQ(startResult, 0);
+  LoopDriver driver([] {
+    if (RepliesKept() < 3) return false;
+    SimulateCtrlEvent(pHandle, PANEL_BTNStop, EVENT_LEFT_CLICK);
+    return true;
+  });
+  Click(pHandle, PANEL_BTNRun);
+  ASSERT_FALSE(driver.safetyStopUsed());
+  ASSERT_EQ(RepliesKept(), 3);
+  const strip::History& history = StripHistory();
+  ASSERT_EQ(history.count, 3);
+  const double now = history.at(2).t;
+  ASSERT_GE(plot()->graphCount(), 6);
+  for (int i = 0; i < 5; ++i) {
+    QCPGraph* g = plot()->graph(i);
+    SCOPED_TRACE(g->name().toStdString());
+    ASSERT_EQ(g->dataCount(), 3);
+    for (int k = 0; k < 3; ++k) {
+      EXPECT_DOUBLE_EQ(g->data()->at(k)->key, history.at(k).t - now) << "sample " << k;
+      EXPECT_GT(g->data()->at(k)->value, 0.0) << "sample " << k;
+    }
   }
-  EXPECT_EQ(plot()->xAxis->range().upper, (plot()->graph(0)->data()->constEnd() - 1)->key);
+  EXPECT_EQ(plot()->graph(4)->name().toStdString(), "measured value");
+  for (int k = 0; k < 3; ++k)
+    EXPECT_EQ(plot()->graph(4)->data()->at(k)->value, history.at(k).v[strip::kMeasured]);
+  EXPECT_LT(plot()->graph(4)->data()->at(0)->key, 0.0);
+  EXPECT_EQ(plot()->graph(4)->data()->at(2)->key, 0.0);
+  EXPECT_EQ(plot()->xAxis->range(), QCPRange(-60, 0)) << "a minute unless chosen otherwise";
+}
+
+// Each trace has a colour of its own (the two limits are one band), and the measured value is
+// drawn over the output value, which is often the same.
+TEST_F(StripChart, EachTraceHasAColourOfItsOwn) {
+  sample(500, 20, 510);
+  const char* names[] = {"tolerance band", "set point", "output value", "measured value",
+                         "out of tolerance"};
+  std::vector<QRgb> colours;
+  for (const char* name : names) {
+    QCPGraph* g = graphNamed(name);
+    ASSERT_NE(g, nullptr) << name;
+    colours.push_back(g->pen().color().rgb());
+  }
+  std::sort(colours.begin(), colours.end());
+  EXPECT_EQ(std::unique(colours.begin(), colours.end()), colours.end());
+  EXPECT_EQ(plot()->graph(1)->pen().color(), plot()->graph(0)->pen().color()) << "the band";
+  int output = -1, value = -1;
+  for (int i = 0; i < plot()->graphCount(); ++i) {
+    if (plot()->graph(i) == graphNamed("output value")) output = i;
+    if (plot()->graph(i) == measured()) value = i;
+  }
+  EXPECT_LT(output, value);
+}
+
+// The history length: its choices, the time axis that follows, and the choice kept for the
+// next start.
+TEST_F(StripChart, TheHistoryLengthSetsTheTimeAxisAndIsRemembered) {
+  const struct {
+    int choice;
+    double seconds;
+    const char* label;
+  } cases[] = {{0, 10, "Time before now (s)"},
+               {1, 60, "Time before now (s)"},
+               {2, 600, "Time before now (min:s)"},
+               {3, 3600, "Time before now (min:s)"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.seconds);
+    Change(pHandle, PANEL_RINGStripHistory, c.choice, EVENT_COMMIT);
+    EXPECT_EQ(plot()->xAxis->range(), QCPRange(-c.seconds, 0));
+    EXPECT_EQ(plot()->xAxis->label().toStdString(), c.label);
+    EXPECT_EQ(StripSpanSeconds(), c.seconds);
+  }
+  // Tick labels count the time before now, without a minus sign.
+  plot()->replot();
+  const QVector<QString> ticks = plot()->xAxis->tickVectorLabels();
+  ASSERT_FALSE(ticks.isEmpty());
+  EXPECT_TRUE(ticks.contains(QStringLiteral("30:00"))) << ticks.join(' ').toStdString();
+  for (const QString& t : ticks) EXPECT_FALSE(t.startsWith('-')) << t.toStdString();
+
+  Change(pHandle, PANEL_RINGStripHistory, 2, EVENT_COMMIT);
+  SetCtrlVal(pHandle, PANEL_RINGStripHistory, 0);
+  SetUpStripChart();  // as at the next start
+  EXPECT_EQ(CtrlValue<int>(pHandle, PANEL_RINGStripHistory), 2);
+  EXPECT_EQ(plot()->xAxis->range(), QCPRange(-600, 0));
 }
 
 TEST_F(StripChart, LegendNamesTheValueTheSetPointTheBandAndTheOutOfToleranceDots) {
@@ -114,7 +184,7 @@ TEST_F(StripChart, AValueOutsideSetPointPlusMinusToleranceIsDottedInItsOwnColour
   ASSERT_FALSE(dot.isNull());
   const QColor dotColour = dot.pixelColor(dot.width() / 2, dot.height() / 2);
   EXPECT_EQ(dotColour.alpha(), 255);
-  EXPECT_NE(dotColour.rgb(), plot()->graph(3)->pen().color().rgb());
+  EXPECT_NE(dotColour.rgb(), measured()->pen().color().rgb());
   EXPECT_NE(dotColour.rgb(), plot()->palette().color(QPalette::Base).rgb());
   const struct {
     const char* name;
@@ -128,23 +198,19 @@ TEST_F(StripChart, AValueOutsideSetPointPlusMinusToleranceIsDottedInItsOwnColour
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     sample(500, 20, c.mvalue);
-    ASSERT_GT(dots->dataCount(), 0);
-    const QCPGraphData newest = *(dots->data()->constEnd() - 1);
-    EXPECT_EQ(newest.key, 0.0) << "the dot lies on the newest sample";
-    if (c.dotted) {
-      EXPECT_EQ(newest.value, c.mvalue);
-    } else {
-      EXPECT_TRUE(std::isnan(newest.value)) << newest.value;
+    const bool atNewest = dots->dataCount() > 0 && (dots->data()->constEnd() - 1)->key == 0.0;
+    EXPECT_EQ(atNewest, c.dotted);
+    if (c.dotted && atNewest) {
+      EXPECT_EQ((dots->data()->constEnd() - 1)->value, c.mvalue);
     }
   }
 }
 
 TEST_F(StripChart, PauseHoldsTheChartWhileRepliesComeAndResumeCatchesUp) {
-  // Each drawing hands the chart 100 samples.
-  const auto draws = [] { return std::lround(StripChartSamples(pHandle, PANEL_STRIPRaw) / 100.0); };
+  const auto draws = [] { return StripChartDraws(pHandle, PANEL_STRIPRaw); };
   const long drawsBefore = draws();
   std::vector<std::pair<double, double>> held;
-  double samplesHeld = 0;
+  long samplesHeld = 0;
   long long countAtPause = 0;
   bool stillWhilePaused = false;
   int phase = 0;
@@ -153,14 +219,14 @@ TEST_F(StripChart, PauseHoldsTheChartWhileRepliesComeAndResumeCatchesUp) {
       if (draws() - drawsBefore < 3) return false;
       Change(pHandle, PANEL_TOGGBTN_StripPause, 1, EVENT_COMMIT);
       held = shownValues();
-      samplesHeld = StripChartSamples(pHandle, PANEL_STRIPRaw);
+      samplesHeld = draws();
       countAtPause = LiveStats().count();
       phase = 1;
       return false;
     }
     if (LiveStats().count() < countAtPause + 10) return false;  // replies keep coming
     stillWhilePaused = shownValues() == held &&
-                       StripChartSamples(pHandle, PANEL_STRIPRaw) == samplesHeld;
+                       draws() == samplesHeld;
     Change(pHandle, PANEL_TOGGBTN_StripPause, 0, EVENT_COMMIT);
     SimulateCtrlEvent(pHandle, PANEL_BTNStop, EVENT_LEFT_CLICK);
     return true;
@@ -170,10 +236,11 @@ TEST_F(StripChart, PauseHoldsTheChartWhileRepliesComeAndResumeCatchesUp) {
   ASSERT_FALSE(held.empty());
   EXPECT_TRUE(stillWhilePaused);
   // After resume the chart shows the history as the loop has filled it meanwhile.
-  const QCPGraphData newest = *(plot()->graph(3)->data()->constEnd() - 1);
+  const QCPGraphData newest = *(measured()->data()->constEnd() - 1);
   EXPECT_EQ(newest.key, 0.0);
-  EXPECT_EQ(newest.value, StripHistory()[strip::kHistory - 2]);
-  EXPECT_GT(StripChartSamples(pHandle, PANEL_STRIPRaw), samplesHeld);
+  EXPECT_EQ(newest.value, StripHistory().at(StripHistory().count - 1).v[strip::kMeasured]);
+  EXPECT_LE(measured()->dataCount(), StripHistory().count);
+  EXPECT_GT(draws(), samplesHeld);
 }
 
 // The user's wheel turn or drag moves the view; the tool's next samples leave it where the user
@@ -209,7 +276,7 @@ TEST_F(StripChart, WheelAndDragMoveTheViewUntilReset) {
     SCOPED_TRACE(c.name);
     sample(500, 60, 510);
     const QCPRange autoX = plot()->xAxis->range(), autoY = plot()->yAxis->range();
-    EXPECT_EQ(autoX, QCPRange(1 - strip::kPointsPerScreen, 0));
+    EXPECT_EQ(autoX, QCPRange(-60, 0));
     EXPECT_EQ(autoY, QCPRange(0, 1024));
     c.gesture(plot(), plot()->axisRect()->rect().center());
     const QCPRange userX = plot()->xAxis->range(), userY = plot()->yAxis->range();

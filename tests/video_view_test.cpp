@@ -247,6 +247,8 @@ TEST_P(VideoSlide, DrawsTheFlatLineAtThePercentOfTheGraphAxisAndKeepsTheSensorSc
   EXPECT_EQ(plot->yAxis->range().upper, c.yAxisMax);
   EXPECT_EQ(plot->graph(1)->name().toStdString(), c.legend);
   EXPECT_TRUE(plot->legend->visible());
+  // A line along the top edge is told from a threshold of 100 % by its dashes.
+  EXPECT_EQ(plot->graph(1)->pen().style(), c.percent > 100 ? Qt::DashLine : Qt::SolidLine);
   EXPECT_EQ(parameter[4], word4) << "the parameter word follows only at the next panel read";
 }
 
@@ -257,7 +259,9 @@ INSTANTIATE_TEST_SUITE_P(
         SlideCase{"EightBitRoundsDown", 256, 33, 337, 84, "Threshold 33 %"},
         SlideCase{"EightBitSlideBottom", 256, 10, 102, 25, "Threshold 10 %"},
         SlideCase{"EightBitFullScaleAtAxisTop", 256, 100, 1024, 256, "Threshold 100 %"},
-        SlideCase{"EightBitSlideTopAboveAxis", 256, 950, 9728, 2432, "Threshold 950 %"},
+        SlideCase{"EightBitSlideTopMarkedAtTheAxisTop", 256, 950, 9728, 256,
+                  "Threshold 950 % (above the top)"},
+        SlideCase{"TenBitJustAboveTheAxis", 1024, 101, 1034, 1024, "Threshold 101 % (above the top)"},
         SlideCase{"TenBitDrawsTheSensorScale", 1024, 50, 512, 512, "Threshold 50 %"},
         SlideCase{"TenBitRoundsDown", 1024, 33, 337, 337, "Threshold 33 %"}),
     [](const auto& info) { return std::string(info.param.name); });

@@ -57,7 +57,8 @@ void LivePlot::followPalette() {
     axis->grid()->setPen(QPen(grid, 1, Qt::DotLine));
   }
   legend->setBrush(QBrush(base));
-  legend->setBorderPen(QPen(text));
+  // A legend placed below or beside the plot has no frame.
+  legend->setBorderPen(property("legendPlaced").toBool() ? QPen(Qt::NoPen) : QPen(text));
   legend->setTextColor(text);
   for (int i = 0; i < legend->itemCount(); ++i) legend->item(i)->setTextColor(text);
 }

@@ -20,7 +20,10 @@
 #include <QRadioButton>
 #include <QSignalBlocker>
 #include <QSpinBox>
+#include <algorithm>
 #include <cstring>
+
+#include <qcustomplot.h>
 
 #include "platform/widgets/numeric_indicator.h"
 #include "platform/widgets/ui_internal.h"
@@ -409,14 +412,6 @@ int SetCtrlAttribute(int p, int id, int attribute, int value) {
       else spin->setMaximum(value);
       break;
     }
-    case ATTR_POINTS_PER_SCREEN:
-    case ATTR_NUM_TRACES:
-    case ATTR_SCROLL_MODE:
-      w->setProperty(attribute == ATTR_POINTS_PER_SCREEN ? "pointsPerScreen"
-                     : attribute == ATTR_NUM_TRACES      ? "numTraces"
-                                                         : "scrollMode",
-                     value);
-      break;
     default: return -1;
   }
   return 0;
@@ -462,6 +457,15 @@ int GetCtrlAttribute(int p, int id, int attribute, int* value) {
     case ATTR_TEXT_POINT_SIZE:
       *value = w->font().pixelSize() > 0 ? w->font().pixelSize() : w->font().pointSize();
       break;
+    case ATTR_PLOT_AREA_WIDTH: {
+      auto* plot = qobject_cast<QCustomPlot*>(w);
+      if (!plot) return -1;
+      // A plot not laid out yet (hidden since start-up) has no plot area: its own width less
+      // room for the y axis stands for it.
+      const int area = plot->axisRect() ? plot->axisRect()->width() : 0;
+      *value = area > 0 ? area : std::max(1, plot->width() - 60);
+      break;
+    }
     default: return -1;
   }
   return 0;

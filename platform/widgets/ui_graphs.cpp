@@ -4,9 +4,9 @@
 // (see LivePlot), not the axes, labels and grid.
 #include <qcustomplot.h>
 
+#include <QApplication>
 #include <QBuffer>
-#include <QFile>
-#include <QTemporaryDir>
+#include <QPdfWriter>
 #include <algorithm>
 #include <array>
 #include <cerrno>
@@ -26,13 +26,44 @@ namespace {
 
 QColor rgbColor(int rgb) { return QColor(QRgb(rgb & 0xFFFFFF)); }
 
+// Contrast of two colours as the accessibility guidelines reckon it: 1 (none) to 21.
+double luminance(const QColor& c) {
+  const auto lin = [](double v) {
+    return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+  };
+  return 0.2126 * lin(c.redF()) + 0.7152 * lin(c.greenF()) + 0.0722 * lin(c.blueF());
+}
+double contrastRatio(const QColor& a, const QColor& b) {
+  const double la = luminance(a), lb = luminance(b);
+  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// A line colour that can be seen on the plot's background: the colour asked for when it
+// stands out by 3 to 1, else that colour moved towards the palette's text colour until it
+// stands out by 3.5 to 1 (black becomes grey on a dark background).
+QColor legible(const QColor& wanted, const QCustomPlot* plot) {
+  const QColor back = plot->palette().color(QPalette::Base);
+  const QColor text = plot->palette().color(QPalette::Text);
+  if (contrastRatio(wanted, back) >= 3.0) return wanted;
+  for (int step = 1; step < 10; ++step) {
+    const double f = step / 10.0;
+    const QColor mixed = QColor::fromRgbF(wanted.redF() + f * (text.redF() - wanted.redF()),
+                                          wanted.greenF() + f * (text.greenF() - wanted.greenF()),
+                                          wanted.blueF() + f * (text.blueF() - wanted.blueF()));
+    if (contrastRatio(mixed, back) >= 3.5) return mixed;
+  }
+  return text;
+}
+QColor lineColour(int rgb, const QCustomPlot* plot) { return legible(rgbColor(rgb), plot); }
+
 // A filled dot of `size` pixels as a small picture, which the plot copies to each point. Drawn
 // as an ellipse for every point, a strip chart full of dots took several times as long to
-// redraw as one without.
-QCPScatterStyle dotStyle(const QColor& colour, double size, qreal pixelRatio) {
-  const int side = static_cast<int>(std::ceil(size)) + 3;
-  QPixmap dot(QSize(side, side) * pixelRatio);
-  dot.setDevicePixelRatio(pixelRatio);
+// redraw as one without. The plot centres a picture by its size in device pixels, so the
+// picture has a pixel ratio of 1: one with the screen's ratio of 2 would be placed half its
+// size up and left of its point.
+QCPScatterStyle dotStyle(const QColor& colour, double size) {
+  const int side = (static_cast<int>(std::ceil(size)) + 3) | 1;  // odd: a pixel in the middle
+  QPixmap dot(side, side);
   dot.fill(Qt::transparent);
   QPainter painter(&dot);
   painter.setPen(QPen(colour));
@@ -48,14 +79,10 @@ struct GraphState {
   int rectsUsed = 0;
   std::array<QCPItemStraightLine*, 3> cursorLines{};
   std::array<QPointF, 3> cursorPos{};
-  // Strip chart: one graph per trace and the number of points dealt so far.
+  // Strip chart: one graph per trace, the out-of-band dots, how often they were given.
   std::vector<QCPGraph*> traces;
-  double sampleCount = 0;  // also the count whose point has key 0, the newest
-  int nextTrace = 0;
-  std::vector<double> sample;  // the values of the sample being dealt, by trace
-  // The points of trace `bandTrace` outside the band between two other traces (NaN inside).
   QCPGraph* outOfBand = nullptr;
-  int bandTrace = 0, bandLow = 0, bandHigh = 0;
+  long draws = 0;
   bool paused = false;
   // The user has zoomed or dragged: the ranges the tool asks for wait here for a reset.
   bool userView = false;
@@ -78,6 +105,26 @@ QCustomPlot* plotOf(int panelHandle, int control) {
 
 GraphState& stateOf(QCustomPlot* plot) { return states()[plot]; }
 
+// Cursor 1 marks the measured value, cursors 2 and 3 the edge window: red, and a blue that
+// stands out from the plot's background, light or dark.
+QPen cursorPen(const QCustomPlot* plot, int cursor) {
+  const bool dark = plot->palette().color(QPalette::Base).lightness() < 128;
+  const QColor blue = dark ? QColor(0x60, 0xA0, 0xFF) : QColor(0x00, 0x40, 0xC0);
+  QPen pen(cursor == 1 ? QColor(Qt::red) : blue);
+  pen.setWidth(cursor == 1 ? 2 : 1);
+  if (cursor != 1) pen.setStyle(Qt::DashLine);
+  return pen;
+}
+
+// A plottable without data that stands in the legend only.
+QCPGraph* legendEntry(QCustomPlot* plot, const char* name) {
+  QCPGraph* g = plot->addGraph();
+  g->setName(QString::fromUtf8(name));
+  g->addToLegend();
+  plot->legend->setVisible(true);
+  return g;
+}
+
 // A layer draws its items in the order they joined it: when a new plot joins, the cursors
 // join again, last, so that no plot hides them.
 void keepCursorsOnTop(GraphState& s) {
@@ -88,7 +135,10 @@ void keepCursorsOnTop(GraphState& s) {
 
 // Every reply reaches the plot's data at once; the picture follows at the next frame (see
 // LivePlot), so several replies in one frame cost one redraw.
+void fitLegend(QCustomPlot* plot);
+
 void queueReplot(QCustomPlot* plot, int redraw) {
+  if (redraw & kEverything) fitLegend(plot);  // a name may have joined or changed
   if (auto* live = qobject_cast<LivePlot*>(plot)) {
     if (redraw & kEverything) live->axesChanged();
     else live->dataChanged();
@@ -105,7 +155,7 @@ void forgetGraph(QCustomPlot* plot) { states().erase(plot); }
 
 namespace widgets_ui {
 
-int PlotXY(int p, int id, const double* x, const uint16_t* y, int count, int /*style*/,
+int PlotXY(int p, int id, const double* x, const uint16_t* y, int count, int style,
            int color) {
   QCustomPlot* plot = plotOf(p, id);
   if (!plot || count < 0) return -1;
@@ -121,8 +171,9 @@ int PlotXY(int p, int id, const double* x, const uint16_t* y, int count, int /*s
   QVector<QCPGraphData> points(count);
   for (int i = 0; i < count; ++i) points[i] = QCPGraphData(x[i], y[i]);
   data->set(points, true);
-  QPen pen(rgbColor(color));
+  QPen pen(lineColour(color, plot));
   pen.setWidth(1);
+  if (style == VAL_DASHED_LINE) pen.setStyle(Qt::DashLine);
   g->setPen(pen);
   g->setVisible(true);
   queueReplot(plot, kDataLayer);
@@ -194,20 +245,31 @@ int SetGraphCursor(int p, int id, int cursor, double x, double y) {
     // rectangle never hides them.
     line = new QCPItemStraightLine(plot);
     line->setLayer(QStringLiteral("main"));
-    // Cursor 1 marks the measured value, cursors 2 and 3 the edge window.
-    // Blue that stands out from the plot's background, light or dark.
-    const bool dark = plot->palette().color(QPalette::Base).lightness() < 128;
-    const QColor blue = dark ? QColor(0x60, 0xA0, 0xFF) : QColor(0x00, 0x40, 0xC0);
-    QPen pen(cursor == 1 ? QColor(Qt::red) : blue);
-    pen.setWidth(cursor == 1 ? 2 : 1);
-    if (cursor != 1) pen.setStyle(Qt::DashLine);
-    line->setPen(pen);
+    line->setPen(cursorPen(plot, cursor));
     line->setAntialiased(false);
   }
   line->point1->setCoords(x, 0);
   line->point2->setCoords(x, 1);
   s.cursorPos[cursor - 1] = QPointF(x, y);
   if (moved) queueReplot(plot, kDataLayer);
+  return 0;
+}
+
+int SetCursorName(int p, int id, int cursor, const char* name) {
+  QCustomPlot* plot = plotOf(p, id);
+  if (!plot || !name || cursor < 1 || cursor > 3) return -1;
+  legendEntry(plot, name)->setPen(cursorPen(plot, cursor));
+  queueReplot(plot, kEverything);
+  return 0;
+}
+
+int AddLegendBox(int p, int id, const char* name, int colour) {
+  QCustomPlot* plot = plotOf(p, id);
+  if (!plot || !name) return -1;
+  QCPGraph* g = legendEntry(plot, name);
+  g->setPen(QPen(rgbColor(colour)));
+  g->setBrush(QBrush(rgbColor(colour)));
+  queueReplot(plot, kEverything);
   return 0;
 }
 
@@ -246,59 +308,79 @@ namespace {
 QCPGraph* addTrace(QCustomPlot* plot, GraphState& s) {
   QCPGraph* g = plot->addGraph();
   g->setAntialiased(false);
+  // The caller hands at most about two points a pixel, already thinned: the plot's own
+  // thinning would only cost time.
+  g->setAdaptiveSampling(false);
   s.traces.push_back(g);
   // The out-of-band dots stay above every trace.
   if (s.outOfBand) s.outOfBand->setLayer(s.outOfBand->layer());
   return g;
 }
 
+// Puts `count` points into a graph's own container, in place: the points it holds are
+// overwritten, any more are appended, the rest cut off, so a chart that shows the same number
+// of points as before allocates nothing.
+void fillGraph(QCPGraph* g, const double* x, const double* y, int count) {
+  QSharedPointer<QCPGraphDataContainer> data = g->data();
+  const int held = data->size();
+  const int overwrite = std::min(held, count);
+  auto it = data->begin();
+  for (int i = 0; i < overwrite; ++i, ++it) *it = QCPGraphData(x[i], y[i]);
+  if (held > count) {
+    // Keys beyond the last point, so the container stays sorted while the tail is cut off.
+    const double last = count > 0 ? x[count - 1] : 0.0;
+    for (; it != data->end(); ++it) it->key = last + 1e9;
+    data->removeAfter(last);
+  }
+  for (int i = held; i < count; ++i) data->add(QCPGraphData(x[i], y[i]));
+}
+
+// Tick labels of a time axis that ends at 0 (now): the seconds, or minutes and seconds, before
+// now, without a minus sign.
+class TimeBeforeNow : public QCPAxisTickerTime {
+ protected:
+  QString getTickLabel(double tick, const QLocale& locale, QChar formatChar,
+                       int precision) override {
+    return QCPAxisTickerTime::getTickLabel(tick < 0 ? -tick : 0.0, locale, formatChar,
+                                           precision);
+  }
+};
+
 }  // namespace
 
-int PlotStripChart(int p, int id, const double* values, int count, int start, int skip) {
+int SetStripChartSpan(int p, int id, double seconds) {
   QCustomPlot* plot = plotOf(p, id);
-  if (!plot || count < 0) return -1;
+  if (!plot || !(seconds > 0)) return -1;
+  GraphState& s = stateOf(plot);
+  auto ticker = qSharedPointerDynamicCast<TimeBeforeNow>(plot->xAxis->ticker());
+  if (!ticker) {
+    ticker = QSharedPointer<TimeBeforeNow>(new TimeBeforeNow);
+    plot->xAxis->setTicker(ticker);
+  }
+  const bool minutes = seconds > 60;
+  ticker->setTimeFormat(minutes ? QStringLiteral("%m:%s") : QStringLiteral("%s"));
+  ticker->setFieldWidth(QCPAxisTickerTime::tuSeconds, minutes ? 2 : 1);
+  ticker->setFieldWidth(QCPAxisTickerTime::tuMinutes, 1);
+  const QString base = plot->property("xLabel").toString();
+  plot->xAxis->setLabel(base + (minutes ? QStringLiteral(" (min:s)") : QStringLiteral(" (s)")));
+  s.autoX = QCPRange(-seconds, 0);
+  s.autoXSet = true;
+  if (!s.userView) plot->xAxis->setRange(s.autoX);
+  queueReplot(plot, kEverything);
+  return 0;
+}
+
+int PlotStripTraces(int p, int id, const StripTrace* traces, int count, StripTrace dots) {
+  QCustomPlot* plot = plotOf(p, id);
+  if (!plot || count < 0 || (count > 0 && !traces)) return -1;
   GraphState& s = stateOf(plot);
   if (s.paused) return 0;  // what is shown stays; the caller's next call after resume catches up
-  const int traces = std::max(1, plot->property("numTraces").toInt());
-  const int perScreen = std::max(2, plot->property("pointsPerScreen").isValid()
-                                        ? plot->property("pointsPerScreen").toInt()
-                                        : 100);
-  while (static_cast<int>(s.traces.size()) < traces) addTrace(plot, s);
-  if (static_cast<int>(s.sample.size()) < traces) s.sample.resize(traces);
-  const bool band = s.outOfBand && std::max({s.bandTrace, s.bandLow, s.bandHigh}) <= traces;
-  const double newestBefore = s.sampleCount;
-  for (int i = start; i < count; i += 1 + skip) {
-    const int t = s.nextTrace;
-    if (t == 0) s.sampleCount += 1;
-    const double key = s.sampleCount - newestBefore;
-    s.traces[t]->addData(key, values[i]);
-    s.sample[t] = values[i];
-    if (band && t == traces - 1) {
-      const double v = s.sample[s.bandTrace - 1];
-      const bool outside = v > s.sample[s.bandHigh - 1] || v < s.sample[s.bandLow - 1];
-      s.outOfBand->addData(key, outside ? v : qQNaN());
-    }
-    s.nextTrace = (t + 1) % traces;
-  }
-  // A point's key is its age: 0 for the newest at the right edge, -100 at the left of a
-  // 101-point screen. The axis stays put and the points move, so only the data are redrawn.
-  const double shift = s.sampleCount - newestBefore;
-  const double first = 1.0 - perScreen;
-  const auto age = [shift, first](QCPGraph* g) {
-    if (shift != 0)
-      for (auto it = g->data()->begin(); it != g->data()->end(); ++it) it->key -= shift;
-    g->data()->removeBefore(first);
-  };
-  for (QCPGraph* g : s.traces) age(g);
-  if (s.outOfBand) age(s.outOfBand);
-  int redraw = kDataLayer;
-  s.autoX = QCPRange(first, 0);
-  s.autoXSet = true;
-  if (!s.userView && plot->xAxis->range() != s.autoX) {
-    plot->xAxis->setRange(s.autoX);
-    redraw = kEverything;
-  }
-  queueReplot(plot, redraw);
+  while (static_cast<int>(s.traces.size()) < count) addTrace(plot, s);
+  for (int t = 0; t < count; ++t) fillGraph(s.traces[t], traces[t].x, traces[t].y, traces[t].count);
+  if (s.outOfBand) fillGraph(s.outOfBand, dots.x, dots.y, dots.count);
+  ++s.draws;
+  // The axis stays put and the points move, so only the data are redrawn.
+  queueReplot(plot, kDataLayer);
   return 0;
 }
 
@@ -307,9 +389,11 @@ int SetTraceAttribute(int p, int id, int trace, int attribute, int value) {
   if (!plot || attribute != ATTR_TRACE_COLOR || trace < 1) return -1;
   GraphState& s = stateOf(plot);
   while (static_cast<int>(s.traces.size()) < trace) addTrace(plot, s);
-  if (s.traces[trace - 1]->pen().color() != rgbColor(value)) {
-    s.traces[trace - 1]->setPen(QPen(rgbColor(value)));
-    queueReplot(plot, kDataLayer);
+  const QColor colour = lineColour(value, plot);
+  if (s.traces[trace - 1]->pen().color() != colour) {
+    s.traces[trace - 1]->setPen(QPen(colour));
+    // The legend shows the new colour too.
+    queueReplot(plot, kEverything);
   }
   return 0;
 }
@@ -328,27 +412,21 @@ int SetTraceName(int p, int id, int trace, const char* name) {
   return 0;
 }
 
-int SetTraceBand(int p, int id, int trace, int lowTrace, int highTrace, const char* name) {
+int SetStripChartDots(int p, int id, const char* name) {
   QCustomPlot* plot = plotOf(p, id);
-  if (!plot || !name || std::min({trace, lowTrace, highTrace}) < 1) return -1;
+  if (!plot || !name) return -1;
   GraphState& s = stateOf(plot);
-  const int needed = std::max({trace, lowTrace, highTrace,
-                               plot->property("numTraces").toInt()});
-  while (static_cast<int>(s.traces.size()) < needed) addTrace(plot, s);
   if (!s.outOfBand) {
     s.outOfBand = plot->addGraph();
     s.outOfBand->setAntialiased(false);
     s.outOfBand->setLineStyle(QCPGraph::lsNone);
-    // Magenta: apart from the red value and the green limits, on a light and a dark
-    // background alike.
+    // Magenta: apart from the red value, the blue output and the green limits, on a light and
+    // a dark background alike.
     const bool dark = plot->palette().color(QPalette::Base).lightness() < 128;
     const QColor colour = dark ? QColor(0xFF, 0x66, 0xFF) : QColor(0xC0, 0x00, 0xC0);
     s.outOfBand->setPen(QPen(colour));
-    s.outOfBand->setScatterStyle(dotStyle(colour, 5, plot->devicePixelRatioF()));
+    s.outOfBand->setScatterStyle(dotStyle(colour, 5));
   }
-  s.bandTrace = trace;
-  s.bandLow = lowTrace;
-  s.bandHigh = highTrace;
   s.outOfBand->setName(QString::fromUtf8(name));
   if (!plot->legend->hasItemWithPlottable(s.outOfBand)) s.outOfBand->addToLegend();
   plot->legend->setVisible(true);
@@ -356,15 +434,82 @@ int SetTraceBand(int p, int id, int trace, int lowTrace, int highTrace, const ch
   return 0;
 }
 
+}  // namespace widgets_ui
+
+namespace {
+
+// A legend below the plot gets as many names to a row as fit its width, each column as wide as
+// the widest name, so that no name is cut off at either side however narrow the plot is.
+void fitLegend(QCustomPlot* plot) {
+  QCPLegend* legend = plot->legend;
+  if (!plot->property("legendBelow").toBool()) return;
+  // Cells of a wrapped row may be empty.
+  int widest = 1, names = 0;
+  for (int i = 0; i < legend->itemCount(); ++i) {
+    QCPAbstractLegendItem* item = legend->item(i);
+    if (!item) continue;
+    ++names;
+    item->setFont(legend->font());
+    widest = std::max(widest, item->minimumOuterSizeHint().width());
+  }
+  if (names == 0) return;
+  const QMargins m = legend->margins();
+  const int room = plot->width() - m.left() - m.right();
+  const int spacing = legend->columnSpacing();
+  const int perRow =
+      std::clamp((room + spacing) / (widest + spacing), 1, names);
+  if (legend->wrap() == perRow) return;
+  legend->setWrap(perRow);
+  legend->setFillOrder(QCPLegend::foColumnsFirst, true);
+}
+
+class LegendFitter : public QObject {
+ public:
+  using QObject::QObject;
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Resize)
+      if (auto* plot = qobject_cast<QCustomPlot*>(watched)) fitLegend(plot);
+    return false;
+  }
+};
+
+}  // namespace
+namespace widgets_ui {
+
 int PlaceLegendBelow(int p, int id) {
   QCustomPlot* plot = plotOf(p, id);
   if (!plot) return -1;
   if (plot->axisRect()->insetLayout()->take(plot->legend)) {
     plot->plotLayout()->addElement(plot->plotLayout()->rowCount(), 0, plot->legend);
     plot->plotLayout()->setRowStretchFactor(plot->plotLayout()->rowCount() - 1, 0.001);
-    plot->legend->setWrap(3);  // a narrow plot still shows every name in full
-    plot->legend->setFillOrder(QCPLegend::foColumnsFirst);
     plot->legend->setMargins(QMargins(4, 2, 4, 2));
+    // The size of the axis labels; no frame, which would be cut at the plot's right edge.
+    plot->legend->setFont(plot->xAxis->labelFont());
+    plot->setProperty("legendBelow", true);
+    plot->setProperty("legendPlaced", true);
+    plot->legend->setBorderPen(Qt::NoPen);
+    plot->installEventFilter(new LegendFitter(plot));
+  }
+  fitLegend(plot);
+  queueReplot(plot, kEverything);
+  return 0;
+}
+
+int PlaceLegendBeside(int p, int id) {
+  QCustomPlot* plot = plotOf(p, id);
+  if (!plot) return -1;
+  if (plot->axisRect()->insetLayout()->take(plot->legend)) {
+    plot->plotLayout()->addElement(0, plot->plotLayout()->columnCount(), plot->legend);
+    plot->plotLayout()->setColumnStretchFactor(plot->plotLayout()->columnCount() - 1, 0.001);
+    plot->legend->setMargins(QMargins(4, 0, 4, 0));
+    plot->legend->setRowSpacing(0);
+    plot->legend->setFont(plot->xAxis->labelFont());
+    for (int i = 0; i < plot->legend->itemCount(); ++i)
+      if (QCPAbstractLegendItem* item = plot->legend->item(i)) item->setFont(plot->legend->font());
+    plot->legend->setBorderPen(Qt::NoPen);
+    plot->setProperty("legendPlaced", true);
+    // One column, from the top.
+    plot->legend->setFillOrder(QCPLegend::foRowsFirst, true);
   }
   queueReplot(plot, kEverything);
   return 0;
@@ -419,9 +564,9 @@ int GraphRectangles(int p, int id, PlottedRect* out, int max) {
   return n;
 }
 
-double StripChartSamples(int p, int id) {
+long StripChartDraws(int p, int id) {
   QCustomPlot* plot = plotOf(p, id);
-  return plot ? stateOf(plot).sampleCount : -1;
+  return plot ? stateOf(plot).draws : -1;
 }
 
 int GraphPlotCount(int p, int id) {
@@ -431,39 +576,97 @@ int GraphPlotCount(int p, int id) {
   return s.graphsUsed + s.rectsUsed;
 }
 
+namespace {
+
+// Title and note above a graph: a bold line and a plain one.
+constexpr int kCaptionHeight = 44;
+
+void paintCaption(QPainter& painter, const QRectF& area, const QString& title,
+                  const QString& note, const QColor& text, double scale) {
+  painter.setPen(text);
+  QFont bold = QApplication::font();
+  bold.setBold(true);
+  bold.setPixelSize(static_cast<int>(std::lround(16 * scale)));
+  painter.setFont(bold);
+  const QRectF top(area.left(), area.top(), area.width(), area.height() / 2);
+  painter.drawText(top, Qt::AlignLeft | Qt::AlignVCenter, title);
+  QFont plain = QApplication::font();
+  plain.setPixelSize(static_cast<int>(std::lround(12 * scale)));
+  painter.setFont(plain);
+  painter.drawText(top.translated(0, area.height() / 2), Qt::AlignLeft | Qt::AlignVCenter, note);
+}
+
+// The picture as the graph shows it on screen, the caption above it.
+QImage captionedPicture(QCustomPlot* plot, const QString& title, const QString& note) {
+  const int width = plot->width(), height = plot->height();
+  QImage image(width, height + kCaptionHeight, QImage::Format_RGB32);
+  image.fill(plot->palette().color(QPalette::Base));
+  QPainter painter(&image);
+  paintCaption(painter, QRectF(8, 0, width - 16, kCaptionHeight), title, note,
+               plot->palette().color(QPalette::Text), 1.0);
+  painter.drawPixmap(0, kCaptionHeight, plot->toPixmap(width, height, 1.0));
+  return image;
+}
+
+// One A4 landscape page: the caption, and the graph drawn as vectors, as wide as the page
+// and as tall as the graph's shape on screen allows.
+bool paintGraphPage(QCustomPlot* plot, QPdfWriter& writer, const QString& title,
+                    const QString& note) {
+  writer.setPageSize(QPageSize(QPageSize::A4));
+  writer.setPageOrientation(QPageLayout::Landscape);
+  writer.setPageMargins(QMarginsF(12, 12, 12, 12), QPageLayout::Millimeter);
+  writer.setResolution(300);
+  writer.setTitle(title);
+  writer.setCreator(QStringLiteral("ORVEX-Zevor"));
+  QCPPainter painter;
+  if (!painter.begin(&writer)) return false;
+  const QRect page = writer.pageLayout().paintRectPixels(writer.resolution());
+  const QSizeF pageSize(page.width(), page.height());
+  // The graph keeps the width it has on screen in its own units; the page scales it.
+  const double scale = pageSize.width() / std::max(plot->width(), 1);
+  const double caption = kCaptionHeight * scale;
+  paintCaption(painter, QRectF(0, 0, pageSize.width(), caption), title, note, Qt::black, scale);
+  const int plotHeight = std::max(
+      1, static_cast<int>(std::min<double>(plot->height(), (pageSize.height() - caption) / scale)));
+  painter.translate(0, caption);
+  painter.scale(scale, scale);
+  plot->toPainter(&painter, plot->width(), plotHeight);
+  return painter.end();
+}
+
+}  // namespace
+
 namespace widgets_ui {
 
-
-int SaveGraphImage(int p, int id, const char* path, char* reason, int reasonSize) {
+int SaveGraphImage(int p, int id, const char* path, const char* title, const char* note,
+                   char* reason, int reasonSize) {
   auto failed = [&](const std::string& why) {
-    if (reason && reasonSize > 0) std::snprintf(reason, static_cast<size_t>(reasonSize), "%s", why.c_str());
+    if (reason && reasonSize > 0)
+      std::snprintf(reason, static_cast<size_t>(reasonSize), "%s", why.c_str());
     return -1;
   };
   QCustomPlot* plot = plotOf(p, id);
   if (!plot) return failed("no such graph");
   if (!path) return failed(fileout::ReasonOf(EINVAL));
+  const QString heading = QString::fromUtf8(title ? title : "");
+  const QString line = QString::fromUtf8(note ? note : "");
   // The whole picture is made in memory first, so the file receives it whole or not at all.
   QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
   if (QString::fromUtf8(path).endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive)) {
-    // The PDF writer only writes to a file: a private one, read back.
-    QTemporaryDir dir;
-    if (!dir.isValid()) return failed("no room for a temporary file: " + dir.errorString().toStdString());
-    const QString scratch = dir.filePath(QStringLiteral("graph.pdf"));
-    // Width and height 0: the size the graph has on screen.
-    if (!plot->savePdf(scratch, 0, 0)) return failed("the PDF could not be made");
-    QFile made(scratch);
-    if (!made.open(QIODevice::ReadOnly)) return failed(made.errorString().toStdString());
-    bytes = made.readAll();
-    if (made.error() != QFileDevice::NoError || bytes.isEmpty())
-      return failed("the PDF could not be made");
+    bool painted = false;
+    {
+      QPdfWriter writer(&buffer);  // the page is finished when the writer goes
+      painted = paintGraphPage(plot, writer, heading, line);
+    }
+    if (!painted || bytes.isEmpty()) return failed("the PDF could not be made");
   } else {
-    QImage image = plot->toPixmap(0, 0, 1.0).toImage();
+    QImage image = captionedPicture(plot, heading, line);
     // As the graph's own PNG export marks it: 96 dots per inch.
     const int dotsPerMeter = qRound(96 / 0.0254);
     image.setDotsPerMeterX(dotsPerMeter);
     image.setDotsPerMeterY(dotsPerMeter);
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
     if (image.isNull() || !image.save(&buffer, "PNG")) return failed("the PNG could not be made");
   }
   std::string why;

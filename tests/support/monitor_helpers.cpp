@@ -69,5 +69,6 @@ bool Dimmed(int panel, int control) {
 }
 
 std::vector<uint16_t> ShownThresholdLine() {
-  return std::vector<uint16_t>(kCurvePoints, scaling::ThresholdOnAxis(thdPercent, YAXISMAX));
+  const uint16_t level = scaling::ThresholdOnAxis(thdPercent, YAXISMAX);
+  return std::vector<uint16_t>(kCurvePoints, level > YAXISMAX ? YAXISMAX : level);
 }

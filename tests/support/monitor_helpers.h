@@ -29,7 +29,7 @@ int CountOrders(const std::vector<sim::ReceivedFrame>& frames, int order);
 // is drawn from it at display rate).
 int RepliesKept();
 // The flat threshold line as the video graph shows it: the slide's percent of the graph's
-// y axis, 256 points.
+// y axis (its top when above it), 256 points.
 std::vector<uint16_t> ShownThresholdLine();
 // Whether a control is dimmed.
 bool Dimmed(int panel, int control);
