@@ -28,7 +28,9 @@ if grep -q '^E:' "$work/lintian.log"; then
 fi
 
 dpkg-deb -c "$deb" | awk '{ print $NF }' | sed 's|^\./|/|' > "$work/files"
-for f in /usr/bin/orvex-zevor /usr/bin/orvex-sensor-sim \
+for f in /usr/bin/orvex-zevor /usr/bin/orvex-sensor-sim /usr/bin/orvex-zevord \
+         /usr/lib/systemd/system/orvex-zevor@.service /usr/share/man/man8/orvex-zevord.8.gz \
+         /usr/share/doc/orvex-zevor/examples/orvex-zevor.conf.example \
          /usr/share/doc/orvex-zevor/copyright /usr/share/doc/orvex-zevor/changelog.Debian.gz \
          /usr/share/man/man1/orvex-zevor.1.gz /usr/share/man/man1/orvex-sensor-sim.1.gz \
          /usr/share/applications/orvex-zevor.desktop \
@@ -43,9 +45,9 @@ done
 dpkg-deb -x "$deb" "$work/root"
 grep -q '^Exec=orvex-zevor --simulate$' "$work/root/usr/share/applications/orvex-zevor.desktop" ||
   { echo "FAIL: no desktop action for the virtual sensor"; fail=1; }
-for page in orvex-zevor orvex-sensor-sim; do
-  MANWIDTH=80 man -l "$work/root/usr/share/man/man1/$page.1.gz" 2>/dev/null | grep -q "^NAME" ||
-    { echo "FAIL: man -l cannot show $page.1.gz"; fail=1; }
+for page in man1/orvex-zevor.1 man1/orvex-sensor-sim.1 man8/orvex-zevord.8; do
+  MANWIDTH=80 man -l "$work/root/usr/share/man/$page.gz" 2>/dev/null | grep -q "^NAME" ||
+    { echo "FAIL: man -l cannot show $page.gz"; fail=1; }
 done
 [ "$fail" = 0 ] && echo "the package is complete and lintian finds no error"
 exit "$fail"

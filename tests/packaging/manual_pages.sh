@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The manual pages against the programs: every option that a --help lists (the window's, each
-# command's and the virtual sensor's) is described in the page, and man renders both pages
+# command's, the virtual sensor's and the service's) is described in its page, and man renders the pages
 # without a warning.
 #   tests/packaging/manual_pages.sh BUILD_DIR
 set -euo pipefail
@@ -37,5 +37,6 @@ for command in info get send compare monitor; do
 done
 check "$here/man/orvex-zevor.1" "${helps[@]}"
 check "$here/man/orvex-sensor-sim.1" "$("$build/sim/orvex-sensor-sim" --help)"
-[ "$fail" = 0 ] && echo "both manual pages describe every option --help lists"
+check "$here/man/orvex-zevord.8" "$("$build/serve/orvex-zevord" --help)"
+[ "$fail" = 0 ] && echo "the manual pages describe every option --help lists"
 exit "$fail"
