@@ -18,25 +18,6 @@ const char* kExits =
     "Exit status: 0 ok, 1 compare found differences, 2 usage, 3 no sensor,\n"
     "4 timeout, 5 bad file, 6 send not verified.\n";
 
-// "--name VALUE" or "--name=VALUE": true when args[i] is the option, value taken.
-bool takeValue(const std::vector<std::string>& args, size_t& i, const std::string& name,
-               std::string* value, std::string* error) {
-  const std::string& a = args[i];
-  if (a == name) {
-    if (i + 1 >= args.size()) {
-      *error = name + " needs a value";
-      return true;
-    }
-    *value = args[++i];
-    return true;
-  }
-  if (a.rfind(name + "=", 0) == 0) {
-    *value = a.substr(name.size() + 1);
-    return true;
-  }
-  return false;
-}
-
 bool parseMemory(const std::string& text, Memory* m) {
   if (text == "ram") *m = Memory::Ram;
   else if (text == "eeprom") *m = Memory::Eeprom;
@@ -54,6 +35,26 @@ bool parseNumber(const std::string& text, double* out) {
 }
 
 }  // namespace
+
+// "--name VALUE" or "--name=VALUE": true when args[i] is the option, value taken.
+bool TakeValue(const std::vector<std::string>& args, size_t& i, const std::string& name,
+               std::string* value, std::string* error) {
+  const std::string& a = args[i];
+  if (a == name) {
+    if (i + 1 >= args.size()) {
+      *error = name + " needs a value";
+      return true;
+    }
+    *value = args[++i];
+    return true;
+  }
+  if (a.rfind(name + "=", 0) == 0) {
+    *value = a.substr(name.size() + 1);
+    return true;
+  }
+  return false;
+}
+
 
 const std::vector<std::string>& Commands() {
   static const std::vector<std::string> all = {"info", "get", "send", "compare", "monitor"};
@@ -87,47 +88,47 @@ Options Parse(const std::vector<std::string>& args) {
     } else if (a.rfind("--simulate=", 0) == 0) {
       o.simulate = true;
       o.scenario = a.substr(11);
-    } else if (takeValue(args, i, "--port", &o.port, &o.error)) {
+    } else if (TakeValue(args, i, "--port", &o.port, &o.error)) {
       havePort = true;
-    } else if (takeValue(args, i, "--trace", &o.traceFile, &o.error)) {
+    } else if (TakeValue(args, i, "--trace", &o.traceFile, &o.error)) {
     } else if (a == "--strict" && o.command == "send") {
       o.strict = true;
     } else if (a == "--json" && o.command == "info") {
       o.json = true;
     } else if ((o.command == "get" || o.command == "compare") &&
-               takeValue(args, i, "--from", &value, &o.error)) {
+               TakeValue(args, i, "--from", &value, &o.error)) {
       if (o.error.empty() && !parseMemory(value, &o.memory))
         o.error = "--from takes ram or eeprom, not '" + value + "'";
-    } else if (o.command == "send" && takeValue(args, i, "--to", &value, &o.error)) {
+    } else if (o.command == "send" && TakeValue(args, i, "--to", &value, &o.error)) {
       haveTo = true;
       if (o.error.empty() && !parseMemory(value, &o.memory))
         o.error = "--to takes ram or eeprom, not '" + value + "'";
-    } else if (o.command == "get" && takeValue(args, i, "--to", &o.file, &o.error)) {
+    } else if (o.command == "get" && TakeValue(args, i, "--to", &o.file, &o.error)) {
       haveTo = true;
-    } else if (o.command == "monitor" && takeValue(args, i, "--seconds", &value, &o.error)) {
+    } else if (o.command == "monitor" && TakeValue(args, i, "--seconds", &value, &o.error)) {
       haveSeconds = true;
       if (o.error.empty() && !parseNumber(value, &o.seconds))
         o.error = "--seconds takes a number above 0, not '" + value + "'";
-    } else if (o.command == "monitor" && takeValue(args, i, "--count", &value, &o.error)) {
+    } else if (o.command == "monitor" && TakeValue(args, i, "--count", &value, &o.error)) {
       haveCount = true;
       double n = 0;
       if (o.error.empty() && (!parseNumber(value, &n) || n != static_cast<long long>(n)))
         o.error = "--count takes a whole number above 0, not '" + value + "'";
       o.count = static_cast<long long>(n);
-    } else if (o.command == "monitor" && takeValue(args, i, "--csv", &o.csv, &o.error)) {
-    } else if (o.command == "monitor" && takeValue(args, i, "--mqtt", &o.mqttUrl, &o.error)) {
+    } else if (o.command == "monitor" && TakeValue(args, i, "--csv", &o.csv, &o.error)) {
+    } else if (o.command == "monitor" && TakeValue(args, i, "--mqtt", &o.mqttUrl, &o.error)) {
       publish::BrokerUrl url;
       std::string why;
       if (o.error.empty() && !publish::ParseBrokerUrl(o.mqttUrl, &url, &why))
         o.error = "--mqtt: " + why;
-    } else if (o.command == "monitor" && takeValue(args, i, "--mqtt-user", &o.mqttUser, &o.error)) {
+    } else if (o.command == "monitor" && TakeValue(args, i, "--mqtt-user", &o.mqttUser, &o.error)) {
     } else if (o.command == "monitor" &&
-               takeValue(args, i, "--mqtt-password", &o.mqttPassword, &o.error)) {
-    } else if (o.command == "monitor" && takeValue(args, i, "--mqtt-ca", &o.mqttCa, &o.error)) {
-    } else if (o.command == "monitor" && takeValue(args, i, "--mqtt-id", &o.mqttId, &o.error)) {
+               TakeValue(args, i, "--mqtt-password", &o.mqttPassword, &o.error)) {
+    } else if (o.command == "monitor" && TakeValue(args, i, "--mqtt-ca", &o.mqttCa, &o.error)) {
+    } else if (o.command == "monitor" && TakeValue(args, i, "--mqtt-id", &o.mqttId, &o.error)) {
       if (o.error.empty() && !publish::IsValidSensorId(o.mqttId))
         o.error = "--mqtt-id takes 1 to 64 of A-Z a-z 0-9 - _ . , not '" + o.mqttId + "'";
-    } else if (o.command == "monitor" && takeValue(args, i, "--mqtt-rate", &value, &o.error)) {
+    } else if (o.command == "monitor" && TakeValue(args, i, "--mqtt-rate", &value, &o.error)) {
       if (o.error.empty() && !parseNumber(value, &o.mqttRate))
         o.error = "--mqtt-rate takes a number above 0, not '" + value + "'";
     } else if (o.command == "monitor" && a == "--ha-discovery") {

@@ -37,6 +37,10 @@ struct Options {
 // The sub-commands, in the order the help lists them.
 const std::vector<std::string>& Commands();
 bool IsCommand(const std::string& word);
+// "--name VALUE" or "--name=VALUE": true when args[i] is the option `name`; its value goes to
+// `value` (i moves past it), or `error` says that the value is missing.
+bool TakeValue(const std::vector<std::string>& args, size_t& i, const std::string& name,
+               std::string* value, std::string* error);
 // Parses `args`: the sub-command first, then its options (program name left out).
 Options Parse(const std::vector<std::string>& args);
 // The help of a sub-command (or of all of them for an unknown one).

@@ -46,25 +46,6 @@ bool skipQtOption(const std::vector<std::string>& args, size_t& i, std::string* 
   return eq != std::string::npos && among(name.substr(0, eq), kQtWithEquals);
 }
 
-// "--name VALUE" or "--name=VALUE": true when args[i] is the option, value taken.
-bool takeValue(const std::vector<std::string>& args, size_t& i, const std::string& name,
-               std::string* value, std::string* error) {
-  const std::string& a = args[i];
-  if (a == name) {
-    if (i + 1 >= args.size()) {
-      *error = name + " needs a value";
-      return true;
-    }
-    *value = args[++i];
-    return true;
-  }
-  if (a.rfind(name + "=", 0) == 0) {
-    *value = a.substr(name.size() + 1);
-    return true;
-  }
-  return false;
-}
-
 }  // namespace
 
 std::string OneLine(const std::string& text) {
@@ -95,9 +76,9 @@ WindowOptions ParseWindowArgs(const std::vector<std::string>& args) {
     } else if (a.rfind("--simulate=", 0) == 0) {
       o.simulate = true;
       o.scenario = a.substr(std::strlen("--simulate="));
-    } else if (takeValue(args, i, "--port", &o.port, &o.error)) {
+    } else if (TakeValue(args, i, "--port", &o.port, &o.error)) {
       portGiven = true;
-    } else if (takeValue(args, i, "--trace", &o.traceFile, &o.error)) {
+    } else if (TakeValue(args, i, "--trace", &o.traceFile, &o.error)) {
       traceGiven = true;
     } else if (skipQtOption(args, i, &o.error)) {
     } else if (!a.empty() && a[0] == '-') {

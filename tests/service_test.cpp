@@ -27,20 +27,6 @@ namespace {
 
 constexpr int kWriteRamPage = 1, kWriteEepromPage = 3, kReadRamPage = 2, kTeach = 6;
 
-int freeTcpPort() {
-  const int s = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t len = sizeof a;
-  int port = 0;
-  if (bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
-      getsockname(s, reinterpret_cast<sockaddr*>(&a), &len) == 0)
-    port = ntohs(a.sin_port);
-  close(s);
-  return port;
-}
-
 std::vector<std::string> words(const std::string& line) {
   std::istringstream in(line);
   std::vector<std::string> out;
@@ -58,7 +44,7 @@ class Service : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(startSensor());
-    modbusPort = freeTcpPort();
+    modbusPort = FreeTcpPort();
   }
   void TearDown() override {
     if (service.state() != QProcess::NotRunning) {
@@ -328,7 +314,7 @@ TEST_F(Service, ReconnectsWhenThePortGoesAndComesBack) {
 }
 
 TEST_F(Service, OptionsOverrideTheFileAndSighupReadsItAgain) {
-  const int second = freeTcpPort();
+  const int second = FreeTcpPort();
   const std::string conf = dir.file("service.conf");
   WriteAll(conf, "port=/dev/nonexistent-orvex\nmodbus=127.0.0.1:" + std::to_string(modbusPort) +
                      "\n");

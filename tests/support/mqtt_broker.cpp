@@ -16,21 +16,6 @@
 
 namespace {
 
-int freePort() {
-  const int s = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  a.sin_port = 0;
-  socklen_t len = sizeof a;
-  int port = 0;
-  if (bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
-      getsockname(s, reinterpret_cast<sockaddr*>(&a), &len) == 0)
-    port = ntohs(a.sin_port);
-  close(s);
-  return port;
-}
-
 bool accepts(int port) {
   const int s = socket(AF_INET, SOCK_STREAM, 0);
   sockaddr_in a{};
@@ -55,7 +40,7 @@ bool WaitUntil(const std::function<bool()>& done, double seconds) {
 
 bool TestBroker::start(const std::string& folder) {
   stop();
-  if (m_port == 0) m_port = freePort();
+  if (m_port == 0) m_port = FreeTcpPort();
   const std::string conf = folder + "/mosquitto.conf";
   const passwd* pw = getpwuid(getuid());
   std::ofstream(conf) << "listener " << m_port << " 127.0.0.1\n"
@@ -101,7 +86,7 @@ void TestBroker::stop() {
 int TestBroker::addTlsListener(const std::string& certFile, const std::string& keyFile) {
   m_certFile = certFile;
   m_keyFile = keyFile;
-  m_tlsPort = freePort();
+  m_tlsPort = FreeTcpPort();
   return m_tlsPort;
 }
 
@@ -115,6 +100,21 @@ bool MakeTestCertificates(const std::string& folder) {
       "openssl x509 -req -in server.csr -CA ca.crt -CAkey ca.key -CAcreateserial "
       "-out server.crt -days 1 -extfile san.ext && chmod 644 server.key";
   return std::system(("(" + script + ") > " + d + "/openssl.log 2>&1").c_str()) == 0;
+}
+
+int FreeTcpPort() {
+  const int s = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  a.sin_port = 0;
+  socklen_t len = sizeof a;
+  int port = 0;
+  if (bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
+      getsockname(s, reinterpret_cast<sockaddr*>(&a), &len) == 0)
+    port = ntohs(a.sin_port);
+  close(s);
+  return port;
 }
 
 std::string TestBroker::url(const std::string& prefix) const {

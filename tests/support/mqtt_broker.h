@@ -11,6 +11,9 @@
 
 struct mosquitto;
 
+// A TCP port on 127.0.0.1 that is free now (0 when none could be had).
+int FreeTcpPort();
+
 class TestBroker {
  public:
   TestBroker() = default;
