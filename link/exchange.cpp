@@ -55,6 +55,13 @@ void finish(PendingReply& p, LinkResult result) {
   g_rxLength = 0;
 }
 
+// Finishes the request in flight with every byte that has come as its reply.
+void finishWithWhatCame(PendingReply& p, LinkResult result) {
+  p.length = g_rxLength;
+  std::memcpy(p.bytes, g_rx, static_cast<size_t>(g_rxLength));
+  finish(p, result);
+}
+
 // Takes what the port holds. Bytes that answer no request are noise and go.
 void pullBytes() {
   int waiting = GetInQLen(g_port);
@@ -101,9 +108,7 @@ bool complete(PendingReply* p) {
     }
   } else if (g_rxLength >= p->rawBytes) {
     if (p->atCount || Timer() - g_lastByteAt >= kQuietGap) {
-      p->length = g_rxLength;
-      std::memcpy(p->bytes, g_rx, static_cast<size_t>(g_rxLength));
-      finish(*p, g_rxLength == p->rawBytes ? LinkResult::Ok : LinkResult::WrongLength);
+      finishWithWhatCame(*p, g_rxLength == p->rawBytes ? LinkResult::Ok : LinkResult::WrongLength);
       return true;
     }
     WakeUpAfter(kQuietGap);
@@ -131,14 +136,10 @@ void settle() {
     if (p->rawBytes > 0 && !p->atCount && g_rxLength >= p->rawBytes) {
       // A whole plain reply was waiting: the quiet gap after it passed while the tool was
       // busy, so it is judged by its count now.
-      p->length = g_rxLength;
-      std::memcpy(p->bytes, g_rx, static_cast<size_t>(g_rxLength));
-      finish(*p, g_rxLength == p->rawBytes ? LinkResult::Ok : LinkResult::WrongLength);
+      finishWithWhatCame(*p, g_rxLength == p->rawBytes ? LinkResult::Ok : LinkResult::WrongLength);
       return;
     }
-    p->length = g_rxLength;
-    std::memcpy(p->bytes, g_rx, static_cast<size_t>(g_rxLength));
-    finish(*p, LinkResult::Timeout);
+    finishWithWhatCame(*p, LinkResult::Timeout);
   }
 }
 
