@@ -19,13 +19,11 @@
 #include "cli/exit_status.h"
 #include "core/para_file_format.h"
 #include "sim/virtual_sensor.h"
+#include "tests/support/tool_process.h"
 
 namespace {
 
-struct Outcome {
-  int status = -1;
-  std::string out, err;
-};
+using Outcome = ToolOutcome;
 
 QProcessEnvironment noDisplay() {
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -41,18 +39,7 @@ void startTool(QProcess& p, const QStringList& args) {
   ASSERT_TRUE(p.waitForStarted(10000));
 }
 
-Outcome finish(QProcess& p) {
-  Outcome o;
-  if (!p.waitForFinished(60000)) {
-    p.kill();
-    p.waitForFinished();
-    return o;
-  }
-  o.status = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-  o.out = p.readAllStandardOutput().toStdString();
-  o.err = p.readAllStandardError().toStdString();
-  return o;
-}
+Outcome finish(QProcess& p) { return FinishToolProcess(p); }
 
 Outcome runTool(const QStringList& args) {
   QProcess p;

@@ -11,8 +11,12 @@ ToolOutcome RunToolProcess(const QStringList& args) {
   p.setProgram(QStringLiteral(ORVEX_BINARY_DIR "/orvex-zevor"));
   p.setArguments(args);
   p.start();
+  if (!p.waitForStarted(10000)) return ToolOutcome();
+  return FinishToolProcess(p);
+}
+
+ToolOutcome FinishToolProcess(QProcess& p) {
   ToolOutcome o;
-  if (!p.waitForStarted(10000)) return o;
   if (!p.waitForFinished(60000)) {
     p.kill();
     p.waitForFinished();
