@@ -49,29 +49,6 @@ long long wallMicros() {
   return duration_cast<microseconds>(system_clock::now().time_since_epoch()).count();
 }
 
-int freePort() {
-  const int s = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t len = sizeof a;
-  int port = 0;
-  if (bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
-      getsockname(s, reinterpret_cast<sockaddr*>(&a), &len) == 0)
-    port = ntohs(a.sin_port);
-  close(s);
-  return port;
-}
-
-pid_t spawn(std::vector<std::string> args) {
-  std::vector<char*> argv;
-  for (std::string& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  pid_t pid = -1;
-  if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return -1;
-  return pid;
-}
-
 struct Broker {
   pid_t pid = -1;
   int port = 0;
@@ -80,12 +57,12 @@ struct Broker {
     char tmpl[] = "/tmp/orvex-mqtt-bench-XXXXXX";
     if (!mkdtemp(tmpl)) return false;
     dir = tmpl;
-    port = freePort();
+    port = FreeLoopbackPort();
     const passwd* pw = getpwuid(getuid());
     std::ofstream(dir + "/m.conf") << "listener " << port << " 127.0.0.1\n"
                                    << "allow_anonymous true\nlog_dest none\n"
                                    << "user " << (pw ? pw->pw_name : "root") << "\n";
-    pid = spawn({"/usr/sbin/mosquitto", "-c", dir + "/m.conf"});
+    pid = SpawnProgram({"/usr/sbin/mosquitto", "-c", dir + "/m.conf"});
     return pid > 0;
   }
   ~Broker() {
@@ -164,7 +141,7 @@ std::vector<MonitorRun> runMonitors(const std::vector<std::string>& ptys, double
     if (!mqttUrl.empty()) {
       args.insert(args.end(), {"--mqtt", mqttUrl, "--mqtt-id", "s" + std::to_string(i + 1)});
     }
-    pids.push_back(spawn(args));
+    pids.push_back(SpawnProgram(args));
   }
   std::vector<MonitorRun> out(kSensors);
   for (int i = 0; i < kSensors; ++i) {

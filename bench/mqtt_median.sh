@@ -12,7 +12,8 @@ runs=${2:-5}
 all=""
 i=0
 while [ "$i" -lt "$runs" ]; do
-  out=$("$build/bench/orvex-mqtt-bench")
+  # bench/service_median.sh runs the service benchmark through the same loop.
+  out=$("$build/bench/${ORVEX_MEDIAN_PROGRAM:-orvex-mqtt-bench}")
   echo "$out" | grep -v '^figure '
   all="$all$(echo "$out" | sed -n 's/^figure //p')
 "

@@ -49,33 +49,6 @@ double window() {
   return w > 0 ? w : 60.0;
 }
 
-int freePort() {
-  const int s = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t len = sizeof a;
-  int port = 0;
-  if (bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
-      getsockname(s, reinterpret_cast<sockaddr*>(&a), &len) == 0)
-    port = ntohs(a.sin_port);
-  close(s);
-  return port;
-}
-
-pid_t spawn(std::vector<std::string> args) {
-  std::vector<char*> argv;
-  for (std::string& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);  // its journal lines
-  pid_t pid = -1;
-  const int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  return rc == 0 ? pid : -1;
-}
-
 // A Modbus TCP client on one kept connection: reads input registers (function 4, unit 1).
 class ModbusClient {
  public:
@@ -186,9 +159,9 @@ int main() {
   // The eight services.
   std::vector<ServiceRun> services(kSensors);
   for (int i = 0; i < kSensors; ++i) {
-    services[i].port = freePort();
-    services[i].pid = spawn({ORVEX_SERVICE_PROGRAM, "--port", ptys[i], "--modbus",
-                             std::to_string(services[i].port)});
+    services[i].port = FreeLoopbackPort();
+    services[i].pid = SpawnProgram({ORVEX_SERVICE_PROGRAM, "--port", ptys[i], "--modbus",
+                                     std::to_string(services[i].port)}, true);
   }
   for (ServiceRun& s : services) {
     bool up = false;

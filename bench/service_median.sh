@@ -7,20 +7,4 @@
 # Usage: bench/service_median.sh [build-dir] [runs]   (ORVEX_BENCH_SECONDS: window, default 60)
 set -e
 here=$(cd "$(dirname "$0")/.." && pwd)
-build=${1:-$here/build-rel}
-runs=${2:-5}
-all=""
-i=0
-while [ "$i" -lt "$runs" ]; do
-  out=$("$build/bench/orvex-service-bench")
-  echo "$out" | grep -v '^figure '
-  all="$all$(echo "$out" | sed -n 's/^figure //p')
-"
-  i=$((i + 1))
-done
-echo "medians of $runs runs (min .. max):"
-echo "$all" | sed '/^$/d' | sort -k1,1 -k2,2g | awk '
-  $1 != key { if (key != "") out(); key = $1; n = 0 }
-  { v[++n] = $2 }
-  END { if (key != "") out() }
-  function out() { printf "  %-44s %10.3f   (%.3f .. %.3f, %d runs)\n", key, v[int((n + 1) / 2)], v[1], v[n], n }'
+ORVEX_MEDIAN_PROGRAM=orvex-service-bench exec "$here/bench/mqtt_median.sh" "$@"

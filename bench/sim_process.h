@@ -2,6 +2,7 @@
 // measures on its own process is the tool's alone.
 #pragma once
 #include <string>
+#include <vector>
 
 #include <sys/types.h>
 
@@ -24,3 +25,9 @@ class SimProcess {
   pid_t m_pid = -1;
   std::string m_path;
 };
+
+// A TCP port on 127.0.0.1 that is free now; 0 when none could be had.
+int FreeLoopbackPort();
+// Starts the program args[0] with the arguments that follow; with `quiet` its standard error
+// goes to /dev/null. The process id, -1 when it cannot be started.
+pid_t SpawnProgram(std::vector<std::string> args, bool quiet = false);

@@ -300,15 +300,11 @@ class OutputTargets : public KnownPagesFixture {
   void SetUp() override {
     KnownPagesFixture::SetUp();
     ASSERT_EQ(startResult, 0);
-    sim::Options o;
-    o.paced = false;
-    cliSensor = std::make_unique<sim::VirtualSensor>(o);
-    ASSERT_TRUE(cliSensor->start());
-    cliSensor->setRamPage(0, kRam0);
-    cliSensor->setRamPage(1, kRam1);
+    cliSensor = startCommandLineSensor(kRam0, kRam1);
+    ASSERT_TRUE(cliSensor);
   }
   void TearDown() override {
-    cliSensor->stop();
+    if (cliSensor) cliSensor->stop();
     KnownPagesFixture::TearDown();
   }
 

@@ -50,15 +50,11 @@ class ParamValues : public KnownPagesFixture {
   void SetUp() override {
     KnownPagesFixture::SetUp();
     ASSERT_EQ(startResult, 0);
-    sim::Options o;
-    o.paced = false;
-    cliSensor = std::make_unique<sim::VirtualSensor>(o);
-    ASSERT_TRUE(cliSensor->start());
-    cliSensor->setRamPage(0, kEe0);
-    cliSensor->setRamPage(1, kEe1);
+    cliSensor = startCommandLineSensor(kEe0, kEe1);
+    ASSERT_TRUE(cliSensor);
   }
   void TearDown() override {
-    cliSensor->stop();
+    if (cliSensor) cliSensor->stop();
     EXPECT_EQ(PendingPopupAnswers(), 0);
     KnownPagesFixture::TearDown();
   }

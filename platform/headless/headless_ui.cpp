@@ -94,12 +94,8 @@ int HeadlessUi::InsertTextBoxLine(int panel, int control, int index, const char*
 }
 
 int HeadlessUi::ResetTextBox(int panel, int control, const char* text) {
-  if (!text) return -1;
-  Value& v = at(panel, control);
-  v.hasText = true;
-  v.text = text;
-  record(panel, control, v.text);
-  return 0;
+  // A whole new text, kept and recorded as any text set.
+  return SetCtrlVal(panel, control, text);
 }
 
 int HeadlessUi::SetCtrlAttribute(int panel, int control, int attribute, int value) {

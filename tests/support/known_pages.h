@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "state/globals.h"
@@ -25,6 +26,18 @@ class KnownPagesFixture : public ToolFixture {
     sensor->setRamPage(1, kRam1);
     sensor->setEepromPage(0, kEe0);
     sensor->setEepromPage(1, kEe1);
+  }
+  // A second virtual sensor, answering at once, for the sub-commands the test runs beside the
+  // window; its RAM holds `page0` and `page1`. Null when it cannot start.
+  static std::unique_ptr<sim::VirtualSensor> startCommandLineSensor(const uint16_t* page0,
+                                                                     const uint16_t* page1) {
+    sim::Options o;
+    o.paced = false;
+    auto cli = std::make_unique<sim::VirtualSensor>(o);
+    if (!cli->start()) return nullptr;
+    cli->setRamPage(0, page0);
+    cli->setRamPage(1, page1);
+    return cli;
   }
   // A target radio button, as the user picks it.
   void choose(int radio) { Change(pHandle, radio, 1); }
