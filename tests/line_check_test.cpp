@@ -174,25 +174,20 @@ class StartUpWindowFirst : public ToolFixture {
   void prepareSensor() override {
     // Long enough that the first reply cannot overtake the look; short of the 1.5 s timeout.
     sensor->setFault(sim::Fault::DelayOnce, 800);
-    watcher = new QTimer();
-    watcher->setInterval(1);
-    QObject::connect(watcher, &QTimer::timeout, [this] {
-      if (seen.taken || sensor->receivedFrames().empty()) return;
+    watcher = std::make_unique<OnFirstFrame>(*sensor, [this] {
       seen.taken = true;
       seen.windowVisible = PanelVisible(pHandle);
       seen.status = StatusLine();
       seen.orderInFlight = OrderInFlight();
       Click(pHandle, PANEL_BTNGet);
-      watcher->stop();
     });
-    watcher->start();
   }
   void TearDown() override {
-    delete watcher;
+    watcher.reset();
     ToolFixture::TearDown();
   }
 
-  QTimer* watcher = nullptr;
+  std::unique_ptr<OnFirstFrame> watcher;
   SeenDuringFirstRequest seen;
 };
 

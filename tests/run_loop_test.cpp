@@ -2,7 +2,6 @@
 // timeouts, stray replies and a port that goes away while the loop runs.
 #include <gtest/gtest.h>
 
-#include <QTimer>
 #include <QWidget>
 #include <string>
 #include <vector>
@@ -278,22 +277,17 @@ class HeldPressesAfterStartUp : public PacedToolFixture {
     // The first reply comes late, so the presses land inside the conversation; short of the
     // timeout.
     sensor->setFault(sim::Fault::DelayOnce, 500);
-    watcher = new QTimer();
-    watcher->setInterval(1);
-    QObject::connect(watcher, &QTimer::timeout, [this] {
-      if (pressedDuringStartUp || sensor->receivedFrames().empty()) return;
+    watcher = std::make_unique<OnFirstFrame>(*sensor, [this] {
       pressedDuringStartUp = LinkBusy();
       Click(pHandle, PANEL_BTNRun);
       Click(pHandle, PANEL_ButtonTeach);
-      watcher->stop();
     });
-    watcher->start();
   }
   void TearDown() override {
-    delete watcher;
+    watcher.reset();
     ToolFixture::TearDown();
   }
-  QTimer* watcher = nullptr;
+  std::unique_ptr<OnFirstFrame> watcher;
   bool pressedDuringStartUp = false;
 };
 

@@ -1,5 +1,7 @@
 #include "tests/support/tool_fixture.h"
 
+#include <QTimer>
+
 #include "state/controls.h"
 #include "core/page_map.h"
 #include "state/globals.h"
@@ -126,3 +128,19 @@ void ToolFixture::TearDown() {
   ResetUserInterface();
   if (sensor) sensor->stop();
 }
+
+// A 1 ms timer that looks for the first frame in the sensor's log.
+class OnFirstFrame::Poll : public QTimer {};
+
+OnFirstFrame::OnFirstFrame(sim::VirtualSensor& sensor, std::function<void()> act)
+    : m_poll(new Poll) {
+  m_poll->setInterval(1);
+  QObject::connect(m_poll, &QTimer::timeout, [this, &sensor, act] {
+    if (sensor.receivedFrames().empty()) return;
+    m_poll->stop();
+    act();
+  });
+  m_poll->start();
+}
+
+OnFirstFrame::~OnFirstFrame() { delete m_poll; }

@@ -39,6 +39,19 @@ std::string StatusLine();
 std::string NewestStatusText();
 // Hands `seen` every text the status line is given, as it is set, while this object lives:
 // texts that stand for a moment only (a wait that ends before events are handled) included.
+// Runs `act` once, from the event loop, as soon as the sensor has received the tool's first
+// frame: a look at the tool, or a press, while the start-up conversation is on the line.
+class OnFirstFrame {
+ public:
+  OnFirstFrame(sim::VirtualSensor& sensor, std::function<void()> act);
+  ~OnFirstFrame();
+  OnFirstFrame(const OnFirstFrame&) = delete;
+  OnFirstFrame& operator=(const OnFirstFrame&) = delete;
+
+ private:
+  class Poll;
+  Poll* m_poll;
+};
 class StatusTexts {
  public:
   explicit StatusTexts(std::function<void(const std::string&)> seen);
