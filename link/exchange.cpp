@@ -143,9 +143,17 @@ void settle() {
   }
 }
 
+// Tells the port how many bytes the reply in flight still lacks at the least (stray bytes in
+// front of it only add to them): a port that can wakes the tool only once they are there.
+void expectRest(const PendingReply& p) {
+  const int whole = p.rawBytes > 0 ? p.rawBytes : frame::kFrameBytes;
+  ExpectComBytes(g_port, std::max(1, whole - g_rxLength));
+}
+
 void serviceLine() {
   pullBytes();
   settle();
+  if (g_inFlight) expectRest(*g_inFlight);
 }
 
 }  // namespace
@@ -292,6 +300,7 @@ bool BeginRequest(const Request& request, PendingReply& pending) {
   pending.inFlight = true;
   g_inFlight = &pending;
   const bool whole = WriteTxBuf() == frame::kFrameBytes;
+  expectRest(pending);
   if (request.waitingText && (whole || !request.textOnlyWhenWritten)) ShowText(request.waitingText);
   return whole;
 }

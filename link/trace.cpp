@@ -82,7 +82,10 @@ void record(trace::Direction direction, uint16_t order, const uint8_t* bytes, in
   k.order = order;
   k.count = std::max(count, 0);
   std::memcpy(k.bytes, bytes, static_cast<size_t>(std::min(k.count, kTraceKeptBytes)));
-  std::snprintf(k.note, sizeof k.note, "%s", note ? note : "");
+  const char* text = note ? note : "";
+  const size_t length = std::min(std::strlen(text), sizeof k.note - 1);
+  std::memcpy(k.note, text, length);
+  k.note[length] = '\0';
   g_next = (g_next + 1) % kTraceKept;
   if (g_keptCount < kTraceKept) ++g_keptCount;
   if (TraceOn())

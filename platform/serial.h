@@ -1,4 +1,4 @@
-// Serial-port operations the tool calls, on QSerialPort and the user-interface thread.
+// Serial-port operations the tool calls, on the user-interface thread.
 // Ports are numbered from 1: number n is the n-th device of the port list. Results are
 // 0 or more on success and a negative code on failure (-2 no such port number,
 // -3 port not open, -7 cannot open, -4 i/o error).
@@ -42,6 +42,19 @@ void SetComPortSource(ComPortSource source);
 // The system's reason the last OpenComConfig failed ("Permission denied"); empty after a
 // good open.
 std::string ComOpenFailureReason();
+
+// How the ports opened from now on read.
+enum class ComReadPath {
+  // Through QSerialPort: every piece of a reply that the driver hands over wakes the tool, so
+  // the window can draw while a long reply is still on its way.
+  SerialPort,
+  // On the plain device descriptor: the driver wakes the tool only once the bytes the receive
+  // handler waits for (its notify count) are all there, so a reply costs one wake-up. The
+  // service reads so. Unix only; elsewhere ports read through QSerialPort.
+  PlainDescriptor,
+};
+void SetComReadPath(ComReadPath path);
+
 int OpenComConfig(int port, const char* deviceName, long baudRate, int parity, int dataBits,
                   int stopBits, int inputQueueSize, int outputQueueSize);
 int CloseCom(int port);
@@ -67,6 +80,12 @@ int WaitForComInput(int port, double seconds);
 // user-interface thread (the event loop, ProcessSystemEvents or WaitForComInput).
 int InstallComCallback(int port, int eventMask, int notifyCount, int eventCharacter,
                        ComCallbackPtr callback, void* callbackData);
+// How many bytes the tool waits for now, those already in the port's queue included (the link
+// tells how many a reply still lacks at the least). A port on the plain descriptor sleeps
+// until the line can have carried them after the last write, then until they are all there;
+// so it is best told after the request is written. A port on QSerialPort wakes at every piece
+// anyway. The receive handler's notify count stays as installed.
+int ExpectComBytes(int port, int count);
 // Bytes handed to the port by ComWrt since it was opened (the benchmark counts cycles by it).
 long long ComBytesWritten(int port);
 

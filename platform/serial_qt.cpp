@@ -1,7 +1,9 @@
-// Serial ports on QSerialPort. All ports live on the user-interface thread, so the receive
-// handler is only ever called from event handling or a wait on the port (readyRead), never
-// between two statements of the code that waits for it.
+// Serial ports, on QSerialPort or on the plain descriptor (serial_line.h). All ports live on the
+// user-interface thread, so the receive handler is only ever called from event handling or a
+// wait on the port, never between two statements of the code that waits for it.
 #include "platform/serial.h"
+
+#include "platform/serial_line.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -22,8 +24,89 @@
 
 namespace {
 
+// A port's line through QSerialPort: every piece of a reply that the driver hands over wakes the
+// tool (readyRead), so the window can draw between the pieces of a long reply.
+class QtLine : public SerialLine {
+ public:
+  // The signals' handlers hold what they need themselves: the line may be deleted inside
+  // one of them, while the port object lives on until Qt frees it.
+  QtLine(std::unique_ptr<QSerialPort> port, const LineHooks& hooks) : m_port(std::move(port)) {
+    QSerialPort* s = m_port.get();
+    QObject::connect(s, &QSerialPort::readyRead, [came = hooks.bytesCame]() { came(); });
+    QObject::connect(s, &QSerialPort::bytesWritten, [s, written = hooks.written](qint64) {
+      if (s->bytesToWrite() == 0) written();
+    });
+    // A device that vanishes (unplugged, pseudo-terminal closed) is reported once.
+    QObject::connect(s, &QSerialPort::errorOccurred,
+                     [s, gone = hooks.gone](QSerialPort::SerialPortError e) {
+                       if (!s->isOpen()) return;
+                       if (e == QSerialPort::ResourceError ||
+                           ((e == QSerialPort::ReadError || e == QSerialPort::WriteError) &&
+                            deviceHungUp(s)))
+                         gone();
+                     });
+  }
+  ~QtLine() override {
+    m_port->disconnect();
+    m_port->close();
+    // The object may be in the middle of one of its own signals; let Qt free it later.
+    m_port.release()->deleteLater();
+  }
+  bool isOpen() const override { return m_port->isOpen(); }
+  void close() override { m_port->close(); }
+  long long waiting() const override { return m_port->bytesAvailable(); }
+  bool waitingContains(char c) const override {
+    return m_port->peek(std::min<qint64>(m_port->bytesAvailable(), 4096)).contains(c);
+  }
+  long long read(char* buffer, long long count) override { return m_port->read(buffer, count); }
+  long long write(const char* data, long long count) override {
+    const qint64 n = m_port->write(data, count);
+    if (n >= 0) m_port->flush();  // hand the bytes to the driver now, not at the next event handling
+    return n;
+  }
+  // QSerialPort::clear empties the port's own buffer and the driver's queue of that direction;
+  // the driver's queue is flushed even when the port's buffer is empty, since bytes may be
+  // waiting there that the port has not taken in yet (the tail of a long reply).
+  void clearInput() override { m_port->clear(QSerialPort::Input); }
+  void clearOutput() override { m_port->clear(QSerialPort::Output); }
+  bool setHardwareFlowControl(bool on) override {
+    return m_port->setFlowControl(on ? QSerialPort::HardwareControl : QSerialPort::NoFlowControl);
+  }
+  int waitForBytes(int ms) override {
+    if (m_port->waitForReadyRead(ms)) return 1;
+    return timedOut() ? 0 : -1;
+  }
+  void takeWaiting() override {
+    if (!m_port->waitForReadyRead(0)) timedOut();
+  }
+  void setWakeCount(int) override {}  // every piece wakes the tool
+
+ private:
+  // After a wait that gave nothing: true when only the time ran out (the error is then
+  // cleared), false when the port failed or was closed meanwhile.
+  bool timedOut() {
+    if (!m_port->isOpen() || m_port->error() != QSerialPort::TimeoutError) return false;
+    m_port->clearError();
+    return true;
+  }
+  // Whether the device has hung up or failed: a pseudo-terminal whose other end closed, an
+  // unplugged adapter. Its descriptor then reports readable for ever while a read gives
+  // nothing, which would keep the event loop spinning on it.
+  static bool deviceHungUp(QSerialPort* s) {
+#ifdef Q_OS_UNIX
+    pollfd p{static_cast<int>(s->handle()), POLLIN, 0};
+    return p.fd >= 0 && ::poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL));
+#else
+    (void)s;
+    return false;
+#endif
+  }
+
+  std::unique_ptr<QSerialPort> m_port;
+};
+
 struct Port {
-  std::unique_ptr<QSerialPort> serial;
+  std::unique_ptr<SerialLine> line;
   ComCallbackPtr callback = nullptr;
   void* callbackData = nullptr;
   int eventMask = 0;
@@ -39,26 +122,20 @@ std::string g_openFailure;  // the system's reason of the last failed open
 ComPortSource g_source = nullptr;
 std::set<int> g_lost;  // ports closed because their device hung up or failed
 void (*g_lostHook)(int port) = nullptr;
+ComReadPath g_readPath = ComReadPath::SerialPort;
 
-// Whether the device behind an open port has hung up or failed: a pseudo-terminal whose other
-// end closed, an unplugged adapter. Its descriptor then reports readable for ever while a
-// read gives nothing, which would keep the event loop spinning on it.
-bool deviceHungUp(QSerialPort* s) {
-#ifdef Q_OS_UNIX
-  pollfd p{static_cast<int>(s->handle()), POLLIN, 0};
-  return p.fd >= 0 && ::poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL));
-#else
-  (void)s;
-  return false;
-#endif
+Port* openPort(int port) {
+  auto it = g_ports.find(port);
+  if (it == g_ports.end() || !it->second.line || !it->second.line->isOpen()) return nullptr;
+  return &it->second;
 }
 
 // Closes a port whose device has gone, once, and tells the watcher from the event loop (the
-// error arrives in the middle of the port's own read).
+// failure shows in the middle of the port's own read).
 void lose(int port) {
-  auto it = g_ports.find(port);
-  if (it == g_ports.end() || !it->second.serial || !it->second.serial->isOpen()) return;
-  it->second.serial->close();
+  Port* p = openPort(port);
+  if (!p) return;
+  p->line->close();
   g_lost.insert(port);
   QMetaObject::invokeMethod(
       QCoreApplication::instance(), [port]() {
@@ -67,22 +144,9 @@ void lose(int port) {
       Qt::QueuedConnection);
 }
 
-Port* openPort(int port) {
-  auto it = g_ports.find(port);
-  if (it == g_ports.end() || !it->second.serial || !it->second.serial->isOpen()) return nullptr;
-  return &it->second;
-}
-
-void deliver(int portNumber) {
-  Port* p = openPort(portNumber);
-  if (!p || !p->callback || p->inCallback) return;
-  int bits = 0;
-  const qint64 waiting = p->serial->bytesAvailable();
-  if ((p->eventMask & LWRS_RXFLAG) && waiting >= p->notifyCount) bits |= LWRS_RXFLAG;
-  if ((p->eventMask & LWRS_RECEIVE) && waiting > 0 &&
-      p->serial->peek(std::min<qint64>(waiting, 4096)).contains(p->eventChar))
-    bits |= LWRS_RECEIVE;
-  if (bits == 0) return;
+// Calls the receive handler with `bits` unless it is running already (or held back).
+void callBack(int portNumber, Port* p, int bits) {
+  if (bits == 0 || !p->callback || p->inCallback) return;
   p->inCallback = true;
   ComCallbackPtr cb = p->callback;
   void* data = p->callbackData;
@@ -90,7 +154,51 @@ void deliver(int portNumber) {
   if (Port* again = openPort(portNumber)) again->inCallback = false;
 }
 
+void deliver(int portNumber) {
+  Port* p = openPort(portNumber);
+  if (!p || !p->callback || p->inCallback) return;
+  int bits = 0;
+  const long long waiting = p->line->waiting();
+  if ((p->eventMask & LWRS_RXFLAG) && waiting >= p->notifyCount) bits |= LWRS_RXFLAG;
+  if ((p->eventMask & LWRS_RECEIVE) && waiting > 0 && p->line->waitingContains(p->eventChar))
+    bits |= LWRS_RECEIVE;
+  callBack(portNumber, p, bits);
+}
+
 }  // namespace
+
+std::unique_ptr<SerialLine> OpenSerialPortLine(const std::string& device,
+                                               const LineSettings& settings, LineHooks hooks,
+                                               LineOpenFailure* failure) {
+  auto s = std::make_unique<QSerialPort>();
+  s->setPortName(QString::fromStdString(device));
+  if (!s->open(QIODevice::ReadWrite)) {
+    const auto error = s->error();
+    failure->reason = s->errorString().toStdString();
+    switch (error) {
+      case QSerialPort::DeviceNotFoundError:
+      case QSerialPort::PermissionError:
+      case QSerialPort::OpenError:
+        failure->code = -7;
+        break;
+      default:
+        failure->code = -1;
+    }
+    return nullptr;
+  }
+  const bool ok =
+      s->setBaudRate(static_cast<qint32>(settings.baudRate)) &&
+      s->setDataBits(static_cast<QSerialPort::DataBits>(settings.dataBits)) &&
+      s->setParity(QSerialPort::NoParity) &&
+      s->setStopBits(settings.stopBits == 2 ? QSerialPort::TwoStop : QSerialPort::OneStop) &&
+      s->setFlowControl(QSerialPort::NoFlowControl);
+  if (!ok) {
+    failure->code = -13;
+    failure->reason = s->errorString().toStdString();
+    return nullptr;
+  }
+  return std::make_unique<QtLine>(std::move(s), hooks);
+}
 
 void SetComPortList(const std::vector<std::string>& devices) { g_devices = devices; }
 std::vector<std::string> ComPortList() { return g_devices; }
@@ -168,58 +276,32 @@ std::vector<std::string> EnumerateComPorts() {
   return names;
 }
 
+void SetComReadPath(ComReadPath path) { g_readPath = path; }
+
 int OpenComConfig(int port, const char* /*deviceName*/, long baudRate, int /*parity*/,
                   int dataBits, int stopBits, int /*inputQueueSize*/, int /*outputQueueSize*/) {
   if (port < 1 || port > static_cast<int>(g_devices.size())) return -2;
   CloseCom(port);
-  Port& p = g_ports[port];
-  p = Port();
-  p.serial = std::make_unique<QSerialPort>();
-  QSerialPort* s = p.serial.get();
-  s->setPortName(QString::fromStdString(g_devices[port - 1]));
   g_openFailure.clear();
-  if (!s->open(QIODevice::ReadWrite)) {
-    const auto error = s->error();
-    g_openFailure = s->errorString().toStdString();
-    g_ports.erase(port);
-    switch (error) {
-      case QSerialPort::DeviceNotFoundError:
-      case QSerialPort::PermissionError:
-      case QSerialPort::OpenError:
-        return -7;
-      default:
-        return -1;
-    }
+  LineHooks hooks;
+  hooks.bytesCame = [port]() { deliver(port); };
+  hooks.written = [port]() {
+    if (Port* p = openPort(port); p && (p->eventMask & LWRS_TXEMPTY))
+      callBack(port, p, LWRS_TXEMPTY);
+  };
+  hooks.gone = [port]() { lose(port); };
+  const LineSettings settings{baudRate, dataBits, stopBits};
+  LineOpenFailure failure;
+  const std::string& device = g_devices[port - 1];
+  std::unique_ptr<SerialLine> line =
+      g_readPath == ComReadPath::PlainDescriptor
+          ? OpenPlainLine(device, settings, std::move(hooks), &failure)
+          : OpenSerialPortLine(device, settings, std::move(hooks), &failure);
+  if (!line) {
+    g_openFailure = failure.reason;
+    return failure.code;
   }
-  const bool ok = s->setBaudRate(static_cast<qint32>(baudRate)) &&
-                  s->setDataBits(static_cast<QSerialPort::DataBits>(dataBits)) &&
-                  s->setParity(QSerialPort::NoParity) &&
-                  s->setStopBits(stopBits == 2 ? QSerialPort::TwoStop : QSerialPort::OneStop) &&
-                  s->setFlowControl(QSerialPort::NoFlowControl);
-  if (!ok) {
-    g_ports.erase(port);
-    return -13;
-  }
-  QObject::connect(s, &QSerialPort::readyRead, [port]() { deliver(port); });
-  QObject::connect(s, &QSerialPort::bytesWritten, [port](qint64) {
-    Port* p = openPort(port);
-    if (p && p->callback && (p->eventMask & LWRS_TXEMPTY) && p->serial->bytesToWrite() == 0 &&
-        !p->inCallback) {
-      p->inCallback = true;
-      p->callback(port, LWRS_TXEMPTY, p->callbackData);
-      if (Port* again = openPort(port)) again->inCallback = false;
-    }
-  });
-  // A device that vanishes (unplugged, pseudo-terminal closed) is closed once; later requests
-  // then write to a closed port and end with their timeout text, and the watcher is told.
-  QObject::connect(s, &QSerialPort::errorOccurred, [port](QSerialPort::SerialPortError e) {
-    Port* p = openPort(port);
-    if (!p) return;
-    if (e == QSerialPort::ResourceError ||
-        ((e == QSerialPort::ReadError || e == QSerialPort::WriteError) &&
-         deviceHungUp(p->serial.get())))
-      lose(port);
-  });
+  g_ports[port].line = std::move(line);
   g_lost.erase(port);
   return 0;
 }
@@ -227,12 +309,7 @@ int OpenComConfig(int port, const char* /*deviceName*/, long baudRate, int /*par
 int CloseCom(int port) {
   auto it = g_ports.find(port);
   if (it == g_ports.end()) return -3;
-  if (it->second.serial) {
-    it->second.serial->disconnect();
-    it->second.serial->close();
-    // The object may be in the middle of one of its own signals; let Qt free it later.
-    it->second.serial.release()->deleteLater();
-  }
+  std::unique_ptr<SerialLine> line = std::move(it->second.line);
   g_ports.erase(it);
   return 0;
 }
@@ -241,42 +318,38 @@ int SetComTime(int port, double /*timeoutSeconds*/) { return openPort(port) ? 0 
 int SetCTSMode(int port, int mode) {
   Port* p = openPort(port);
   if (!p) return -3;
-  p->serial->setFlowControl(mode ? QSerialPort::HardwareControl : QSerialPort::NoFlowControl);
+  p->line->setHardwareFlowControl(mode != 0);
   return 0;
 }
 
 // The live loops flush both queues twice a cycle, mostly when they are already empty.
-// QSerialPort::clear empties the port's own buffer and the driver's queue of that direction;
-// the driver's queue is flushed even when the port's buffer is empty, since bytes may be
-// waiting there that the port has not taken in yet (the tail of a long reply).
 int FlushInQ(int port) {
   Port* p = openPort(port);
   if (!p) return -3;
-  p->serial->clear(QSerialPort::Input);
+  p->line->clearInput();
   return 0;
 }
 
 int FlushOutQ(int port) {
   Port* p = openPort(port);
   if (!p) return -3;
-  p->serial->clear(QSerialPort::Output);
+  p->line->clearOutput();
   return 0;
 }
 
 int ComWrt(int port, const char* buffer, int count) {
   Port* p = openPort(port);
   if (!p) return -3;
-  const qint64 n = p->serial->write(buffer, count);
+  const long long n = p->line->write(buffer, count);
   if (n < 0) return -4;
-  p->written += n;
-  p->serial->flush();  // hand the bytes to the driver now, not at the next event handling
+  if (Port* again = openPort(port)) again->written += n;
   return static_cast<int>(n);
 }
 
 int ComRd(int port, char* buffer, int count) {
   Port* p = openPort(port);
   if (!p || count <= 0) return p ? 0 : -3;
-  const qint64 n = p->serial->read(buffer, count);
+  const long long n = p->line->read(buffer, count);
   return n < 0 ? -4 : static_cast<int>(n);
 }
 
@@ -284,11 +357,8 @@ int WaitForComInput(int port, double seconds) {
   Port* p = openPort(port);
   if (!p) return -3;
   const int ms = seconds <= 0 ? 0 : static_cast<int>(seconds * 1000.0 + 0.5);
-  if (p->serial->waitForReadyRead(ms)) return 1;
-  Port* again = openPort(port);  // an error may have closed it meanwhile
-  if (!again || again->serial->error() != QSerialPort::TimeoutError) return -4;
-  again->serial->clearError();
-  return 0;
+  const int r = p->line->waitForBytes(ms);
+  return r < 0 ? -4 : r;
 }
 
 int ComReadWaiting(int port) {
@@ -297,19 +367,16 @@ int ComReadWaiting(int port) {
   // The receive handler is held back: the caller takes the bytes itself.
   const bool wasInCallback = p->inCallback;
   p->inCallback = true;
-  if (!p->serial->waitForReadyRead(0)) {
-    if (Port* again = openPort(port); again && again->serial->error() == QSerialPort::TimeoutError)
-      again->serial->clearError();
-  }
+  p->line->takeWaiting();
   Port* again = openPort(port);  // a hang-up found meanwhile closes it
   if (!again) return -3;
   again->inCallback = wasInCallback;
-  return static_cast<int>(again->serial->bytesAvailable());
+  return static_cast<int>(again->line->waiting());
 }
 
 int GetInQLen(int port) {
   Port* p = openPort(port);
-  return p ? static_cast<int>(p->serial->bytesAvailable()) : -3;
+  return p ? static_cast<int>(p->line->waiting()) : -3;
 }
 
 int InstallComCallback(int port, int eventMask, int notifyCount, int eventCharacter,
@@ -321,6 +388,13 @@ int InstallComCallback(int port, int eventMask, int notifyCount, int eventCharac
   p->callbackData = callbackData;
   p->notifyCount = std::max(1, notifyCount);
   p->eventChar = static_cast<char>(eventCharacter);
+  return 0;
+}
+
+int ExpectComBytes(int port, int count) {
+  Port* p = openPort(port);
+  if (!p) return -3;
+  p->line->setWakeCount(std::max(1, count));
   return 0;
 }
 

@@ -2,6 +2,7 @@
 // are the backend's.
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QPointer>
 #include <QTimer>
@@ -51,15 +52,25 @@ int ProcessSystemEvents() {
 void ProcessPendingEvents() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
 
 void WaitForEvents(double seconds) {
+  // A reply is awaited in a few such waits with the same end (its timeout): the timer that
+  // ends them is set again only when the end moves by more than a millisecond, and is left
+  // running after the wait (a late firing wakes nobody who waits).
   static QPointer<QTimer> deadline;  // goes with the application object
+  static QElapsedTimer clock;
+  static qint64 endMs = 0;
   if (!deadline) {
     deadline = new QTimer(QCoreApplication::instance());
     deadline->setSingleShot(true);
     deadline->setTimerType(Qt::PreciseTimer);
+    clock.start();
   }
-  deadline->start(seconds <= 0 ? 0 : static_cast<int>(seconds * 1000.0 + 0.999));
+  const int ms = seconds <= 0 ? 0 : static_cast<int>(seconds * 1000.0 + 0.999);
+  const qint64 end = clock.elapsed() + ms;
+  if (!deadline->isActive() || end < endMs - 1 || end > endMs + 1) {
+    deadline->start(ms);
+    endMs = end;
+  }
   QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
-  deadline->stop();
 }
 
 int RunUserInterface() {

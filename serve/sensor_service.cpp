@@ -319,6 +319,9 @@ int SensorService::run() {
   // No window to keep at display pace: every event is handled as it comes, so a Modbus client
   // gets its answer while the sensor's reply is still on the line.
   SetLinkWaitsInEventLoop(true);
+  // Nothing is drawn between the pieces of a reply: the driver wakes the service once a reply
+  // is whole.
+  SetComReadPath(ComReadPath::PlainDescriptor);
   if (m_options.simulate) {
     sim::Options simOptions;
     simOptions.scenario = m_options.scenario;

@@ -1,0 +1,280 @@
+// Serial ports on the plain device descriptor: termios for the line settings, a socket notifier
+// for event handling, and two ways of sleeping through the pieces of a reply:
+//  - the driver's own byte count (VMIN): the descriptor turns readable only once the bytes the
+//    receive handler waits for are there;
+//  - the line's pace: the bytes of a reply cannot all be there before the request has gone out
+//    and they have come in, one byte time each. Until then the descriptor is not watched at all,
+//    since the driver wakes every watcher of a terminal at each piece that comes in, readable
+//    or not.
+// A 36-byte reply that comes over a paced line in five pieces then wakes the tool once or twice,
+// not five times.
+#include <QtGlobal>
+
+#include "platform/serial_line.h"
+
+#ifdef Q_OS_UNIX
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <QSocketNotifier>
+#include <QTimer>
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+bool speedOf(long baud, speed_t* out) {
+  static const struct {
+    long baud;
+    speed_t speed;
+  } kSpeeds[] = {{1200, B1200},   {2400, B2400},   {4800, B4800},   {9600, B9600},
+                 {19200, B19200}, {38400, B38400}, {57600, B57600}, {115200, B115200}};
+  for (const auto& s : kSpeeds)
+    if (s.baud == baud) {
+      *out = s.speed;
+      return true;
+    }
+  return false;
+}
+
+tcflag_t dataBitsOf(int bits) {
+  switch (bits) {
+    case 5: return CS5;
+    case 6: return CS6;
+    case 7: return CS7;
+    default: return CS8;
+  }
+}
+
+// The longest a write waits for room in the driver's output queue (a line held by flow control).
+constexpr int kWriteRoomMs = 1000;
+// Replies due sooner than this are waited for on the descriptor alone: a wake-up of the timer
+// costs about what the pieces of so short a reply cost.
+constexpr double kLeastPaceWait = 0.005;
+
+double secondsNow() {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+class PlainLine : public SerialLine {
+ public:
+  PlainLine(int fd, const termios& settings, double byteSeconds, const LineHooks& hooks)
+      : m_fd(fd), m_termios(settings), m_byteSeconds(byteSeconds), m_hooks(hooks) {
+    m_notifier = new QSocketNotifier(static_cast<qintptr>(fd), QSocketNotifier::Read);
+    // The handlers hold their own copies of the hooks: the line may be closed or deleted inside
+    // them, while the notifier and the timer live on until Qt frees them.
+    QObject::connect(m_notifier, &QSocketNotifier::activated,
+                     [this, came = hooks.bytesCame, gone = hooks.gone]() {
+                       if (takeIn()) came();
+                       else gone();
+                     });
+    m_pace = new QTimer;
+    m_pace->setSingleShot(true);
+    m_pace->setTimerType(Qt::PreciseTimer);
+    QObject::connect(m_pace, &QTimer::timeout, [this, came = hooks.bytesCame, gone = hooks.gone]() {
+      // The reply may be whole by now: taken at once; otherwise the descriptor is watched for
+      // the rest (takeIn sets the count).
+      if (!takeIn()) gone();
+      else if (waiting() >= m_wakeCount) came();
+    });
+  }
+  ~PlainLine() override {
+    close();
+    m_notifier->disconnect();
+    m_notifier->deleteLater();
+    m_pace->disconnect();
+    m_pace->deleteLater();
+  }
+
+  bool isOpen() const override { return m_fd >= 0; }
+  void close() override {
+    if (m_fd < 0) return;
+    m_notifier->setEnabled(false);
+    m_pace->stop();
+    ::close(m_fd);
+    m_fd = -1;
+    m_in.clear();
+  }
+  long long waiting() const override { return static_cast<long long>(m_in.size()); }
+  bool waitingContains(char c) const override {
+    return std::find(m_in.begin(), m_in.end(), c) != m_in.end();
+  }
+  long long read(char* buffer, long long count) override {
+    const size_t n = static_cast<size_t>(std::min<long long>(count, waiting()));
+    std::memcpy(buffer, m_in.data(), n);
+    m_in.erase(m_in.begin(), m_in.begin() + static_cast<std::ptrdiff_t>(n));
+    return static_cast<long long>(n);  // the handler says again what it waits for (setWakeCount)
+  }
+  long long write(const char* data, long long count) override {
+    if (m_fd < 0) return -1;
+    long long done = 0;
+    while (done < count) {
+      const ssize_t n = ::write(m_fd, data + done, static_cast<size_t>(count - done));
+      if (n > 0) {
+        done += n;
+        continue;
+      }
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+        pollfd p{m_fd, POLLOUT, 0};
+        if (::poll(&p, 1, kWriteRoomMs) > 0 && !(p.revents & (POLLHUP | POLLERR | POLLNVAL)))
+          continue;
+      }
+      // A device that went: the read side sees it hang up and reports it.
+      break;
+    }
+    // The sleep until the reply can be there starts when the caller says what it waits for.
+    if (done > 0)
+      m_lineFreeAt = std::max(m_lineFreeAt, secondsNow()) + static_cast<double>(done) * m_byteSeconds;
+    return done > 0 ? done : -1;
+  }
+  void clearInput() override {
+    m_in.clear();
+    if (m_fd >= 0) ::tcflush(m_fd, TCIFLUSH);
+    rearm();
+  }
+  void clearOutput() override {
+    if (m_fd >= 0) ::tcflush(m_fd, TCOFLUSH);
+  }
+  bool setHardwareFlowControl(bool on) override {
+    if (m_fd < 0) return false;
+    if (on) m_termios.c_cflag |= CRTSCTS;
+    else m_termios.c_cflag &= ~static_cast<tcflag_t>(CRTSCTS);
+    return ::tcsetattr(m_fd, TCSANOW, &m_termios) == 0;
+  }
+  int waitForBytes(int ms) override {
+    if (m_fd < 0) return -1;
+    pollfd p{m_fd, POLLIN, 0};
+    int r;
+    do r = ::poll(&p, 1, ms);
+    while (r < 0 && errno == EINTR);
+    if (r < 0) return -1;
+    if (r == 0) return 0;
+    if (!takeIn()) {
+      LineHooks hooks = m_hooks;  // the line may be gone after the hook
+      hooks.gone();
+      return -1;
+    }
+    LineHooks hooks = m_hooks;
+    hooks.bytesCame();
+    return 1;
+  }
+  void takeWaiting() override {
+    if (m_fd < 0 || takeIn()) return;
+    LineHooks hooks = m_hooks;
+    hooks.gone();
+  }
+  void setWakeCount(int count) override {
+    m_wakeCount = std::max(1, count);
+    rearm();
+  }
+
+ private:
+  // Takes in all the driver holds; false when the device hung up or failed (a read gives
+  // nothing or EIO: the other end of a pseudo-terminal closed, an adapter unplugged).
+  bool takeIn() {
+    if (m_fd < 0) return false;
+    for (;;) {
+      char chunk[4096];
+      const ssize_t n = ::read(m_fd, chunk, sizeof chunk);
+      if (n > 0) {
+        m_in.insert(m_in.end(), chunk, chunk + n);
+        if (static_cast<size_t>(n) < sizeof chunk) break;
+        continue;
+      }
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
+      return false;
+    }
+    rearm();
+    return true;
+  }
+  // While the line cannot have carried the bytes still lacking (the request still going out,
+  // then one byte time each) the descriptor is not watched; after that the driver makes it
+  // readable once they have come (termios counts at most 255, and the count is set only then,
+  // so that a reply taken whole at the end of that time changes no setting). With all of them
+  // taken in already the handler is due anyway, and the descriptor is watched as it was (for a
+  // hang-up, or what comes after).
+  void rearm() {
+    if (m_fd < 0) return;
+    const long long lacking = m_wakeCount - waiting();
+    const double ahead = m_lineFreeAt + static_cast<double>(lacking) * m_byteSeconds - secondsNow();
+    if (lacking > 0 && ahead > kLeastPaceWait) {
+      m_notifier->setEnabled(false);
+      m_pace->start(static_cast<int>(std::floor(ahead * 1000.0)));  // never after the time
+      return;
+    }
+    m_pace->stop();
+    const cc_t least = static_cast<cc_t>(std::clamp<long long>(lacking, 1, 255));
+    if (lacking > 0 && m_termios.c_cc[VMIN] != least) {
+      m_termios.c_cc[VMIN] = least;
+      ::tcsetattr(m_fd, TCSANOW, &m_termios);
+    }
+    m_notifier->setEnabled(true);
+  }
+
+  int m_fd = -1;
+  termios m_termios{};
+  double m_byteSeconds;     // one byte on the line: start bit, data bits, stop bits
+  double m_lineFreeAt = 0;  // when the last byte written will have left (steady clock, s)
+  LineHooks m_hooks;
+  QSocketNotifier* m_notifier = nullptr;
+  QTimer* m_pace = nullptr;
+  std::vector<char> m_in;  // taken in from the driver, not read yet
+  int m_wakeCount = 1;
+};
+
+}  // namespace
+
+std::unique_ptr<SerialLine> OpenPlainLine(const std::string& device, const LineSettings& settings,
+                                          LineHooks hooks, LineOpenFailure* failure) {
+  const int fd = ::open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  const auto fail = [&](int code) {
+    failure->code = code;
+    failure->reason = std::strerror(errno);
+    if (fd >= 0) ::close(fd);
+    return nullptr;
+  };
+  if (fd < 0) return fail(-7);
+  // One user of the line at a time: a second open of the device (another service, the window)
+  // is refused while this one holds it.
+  if (::ioctl(fd, TIOCEXCL) != 0 || ::flock(fd, LOCK_EX | LOCK_NB) != 0) return fail(-7);
+  termios t{};
+  if (::tcgetattr(fd, &t) != 0) return fail(-7);
+  speed_t speed;
+  if (!speedOf(settings.baudRate, &speed)) {
+    errno = EINVAL;
+    return fail(-13);
+  }
+  ::cfmakeraw(&t);
+  t.c_cflag &= ~static_cast<tcflag_t>(CSIZE | CSTOPB | PARENB | CRTSCTS);
+  t.c_cflag |= CLOCAL | CREAD | dataBitsOf(settings.dataBits);
+  if (settings.stopBits == 2) t.c_cflag |= CSTOPB;
+  t.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF | IXANY);
+  t.c_cc[VMIN] = 1;
+  t.c_cc[VTIME] = 0;
+  if (::cfsetispeed(&t, speed) != 0 || ::cfsetospeed(&t, speed) != 0 ||
+      ::tcsetattr(fd, TCSANOW, &t) != 0)
+    return fail(-13);
+  const double byteSeconds =
+      (1.0 + settings.dataBits + (settings.stopBits == 2 ? 2 : 1)) / static_cast<double>(settings.baudRate);
+  return std::make_unique<PlainLine>(fd, t, byteSeconds, hooks);
+}
+
+#else
+
+std::unique_ptr<SerialLine> OpenPlainLine(const std::string& device, const LineSettings& settings,
+                                          LineHooks hooks, LineOpenFailure* failure) {
+  return OpenSerialPortLine(device, settings, std::move(hooks), failure);
+}
+
+#endif
