@@ -21,6 +21,9 @@ constexpr int kKeepAliveSeconds = 10;
 constexpr double kFirstRetry = 0.25, kLastRetry = 8.0;
 // With nothing to do the network thread still wakes this often for the keep-alive.
 constexpr int kIdleWakeMs = 1000;
+constexpr int kStoppingWakeMs = 10;
+// How long a stop waits for the broker to acknowledge the "offline" before it says goodbye.
+constexpr double kGoodbyeSeconds = 0.2;
 
 double steadyNow() {
   using namespace std::chrono;
@@ -35,6 +38,8 @@ struct MqttPublisher::Net {
   publish::Backoff backoff{kFirstRetry, kLastRetry};
   std::string infoPayload;
   std::vector<publish::DiscoveryMessage> discovery;  // empty when discovery is off
+  int goodbyeMid = -1;        // the message id of the "offline" said at the end
+  bool goodbyeAcked = false;  // the broker has acknowledged it
 };
 
 void MqttLibraryInit() { mosquitto_lib_init(); }
@@ -118,6 +123,10 @@ bool MqttPublisher::start(const PublisherConfig& config, const publish::SensorId
                         d.payload.data(), 1, true);
     ++self->m_connects;
     self->m_connected = true;
+  });
+  mosquitto_publish_callback_set(net->mosq, [](mosquitto*, void* obj, int mid) {
+    Net& n = *static_cast<MqttPublisher*>(obj)->m_net;
+    if (mid == n.goodbyeMid) n.goodbyeAcked = true;
   });
   mosquitto_disconnect_callback_set(net->mosq, [](mosquitto*, void* obj, int) {
     static_cast<MqttPublisher*>(obj)->m_connected = false;
@@ -267,7 +276,9 @@ void MqttPublisher::run() {
     drain();
     pollfd fds[2] = {{mosquitto_socket(mosq), POLLIN, 0}, {m_wakeFd, POLLIN, 0}};
     if (mosquitto_want_write(mosq)) fds[0].events |= POLLOUT;
-    if (poll(fds, 2, kIdleWakeMs) < 0) continue;
+    // Once stopping, the wake-up that said so has been taken: the loop comes round again soon to
+    // see whether all is out, instead of sleeping until the broker says something.
+    if (poll(fds, 2, m_stop ? kStoppingWakeMs : kIdleWakeMs) < 0) continue;
     if (fds[1].revents) takeWake();
     int rc = MOSQ_ERR_SUCCESS;
     if (fds[0].revents & (POLLIN | POLLERR | POLLHUP)) rc = mosquitto_loop_read(mosq, 1);
@@ -277,9 +288,28 @@ void MqttPublisher::run() {
   }
 
   if (m_connected) {
-    // A clean goodbye: the broker drops the last will, so say "offline" ourselves.
+    // A clean goodbye: the broker drops the last will, so say "offline" ourselves, and wait
+    // for the broker to acknowledge it. The library closes the connection as soon as the
+    // goodbye is written; closed with the broker's acknowledgements still unread here, the
+    // connection is reset, and a reset makes the broker throw away what it has not read yet:
+    // the last values, the "offline" and the goodbye, which then comes as the last will.
+    // Acknowledged, the "offline" has been read, and so has everything before it.
     const std::string status = n.topicBase + "status";
-    mosquitto_publish(mosq, nullptr, status.c_str(), 7, "offline", 1, true);
+    int mid = -1;
+    if (mosquitto_publish(mosq, &mid, status.c_str(), 7, "offline", 1, true) == MOSQ_ERR_SUCCESS)
+      n.goodbyeMid = mid;
+    const double ackedBy = steadyNow() + kGoodbyeSeconds;
+    while (n.goodbyeMid >= 0 && !n.goodbyeAcked && mosquitto_socket(mosq) >= 0 &&
+           steadyNow() < ackedBy) {
+      pollfd io{mosquitto_socket(mosq), POLLIN, 0};
+      if (mosquitto_want_write(mosq)) io.events |= POLLOUT;
+      const int ms = static_cast<int>((ackedBy - steadyNow()) * 1000) + 1;
+      if (poll(&io, 1, ms) <= 0) continue;
+      int rc = MOSQ_ERR_SUCCESS;
+      if (io.revents & (POLLIN | POLLERR | POLLHUP)) rc = mosquitto_loop_read(mosq, 1);
+      if (rc == MOSQ_ERR_SUCCESS && (io.revents & POLLOUT)) rc = mosquitto_loop_write(mosq, 1);
+      if (rc != MOSQ_ERR_SUCCESS) break;
+    }
     mosquitto_disconnect(mosq);
     while (mosquitto_want_write(mosq) && steadyNow() < m_drainUntil + 0.5) {
       pollfd out{mosquitto_socket(mosq), POLLOUT, 0};

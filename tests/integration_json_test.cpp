@@ -64,12 +64,9 @@ class Published : public ::testing::Test {
   }
 
   // Publishes `count` replies 40 ms apart (steady clock from 0), the measured value leaving the band at reply 10
-  // and coming back at reply 20, then stops (which waits for the queue to drain).
-  // With `values` > 0 it first waits until that many values messages have reached the
-  // subscriber: values published in the last moment before a stop are sometimes not delivered
-  // (a fault of the stop that is open), and the tests that count values check the periods.
-  void publish(const std::string& id, bool discovery, double rateHz, int count = 30,
-               size_t values = 0) {
+  // and coming back at reply 20, then stops at once: every value published before the stop
+  // has reached the subscriber by the time the "offline" does.
+  void publish(const std::string& id, bool discovery, double rateHz, int count = 30) {
     PublisherConfig config;
     std::string error;
     ASSERT_TRUE(publish::ParseBrokerUrl(broker.url("plant"), &config.url, &error));
@@ -90,11 +87,6 @@ class Published : public ::testing::Test {
       raw.rightEdge = static_cast<uint16_t>(raw.measured + 100);
       publisher.publishSample(raw, 1797000000000000LL + i * 40000LL, "2026-12-17T06:00:00.000Z",
                               i * 0.04);
-    }
-    if (values > 0) {
-      subscriber.waitFor([&](const std::vector<ReceivedMessage>& all) {
-        return on(all, "plant/" + id + "/values").size() >= values;
-      });
     }
     publisher.stop();
     ASSERT_TRUE(subscriber.waitFor([&](const std::vector<ReceivedMessage>& all) {
@@ -127,7 +119,7 @@ TEST_F(Published, EveryPayloadHoldsToItsSchema) {
     EXPECT_EQ(schemaViolations(dir, schema, bySchema[schema]), "");
   }
   // Every reply published, when the user asks for it: the payload without a period.
-  publish("s2", false, 0.0, 5, 5);
+  publish("s2", false, 0.0, 5);
   std::vector<std::string> everyReply;
   for (const ReceivedMessage& m : on(subscriber.messages(), "plant/s2/values"))
     everyReply.push_back(m.payload);
@@ -138,7 +130,7 @@ TEST_F(Published, EveryPayloadHoldsToItsSchema) {
 
 TEST_F(Published, UnitsThinnedValuesAndARetainedAlarm) {
   // 4.9 a second, so no reply falls on a period's edge: replies 0, 6, 11, 16, 21 and 26 go out.
-  publish("u1", false, 4.9, 27, 6);
+  publish("u1", false, 4.9, 27);
   const std::vector<ReceivedMessage> all = subscriber.messages();
   const QJsonObject units = json(on(all, "plant/u1/info").at(0).payload)["units"].toObject();
   EXPECT_EQ(units["measured"].toString(), QStringLiteral("pixel"));
