@@ -384,6 +384,10 @@ int DisplayPanel(int handle) {
   if (!p) return -1;
   if (p->parent == 0) fitToScreen(p->widget);
   p->widget->show();
+  // The window system adds its frame once the window is shown: fitted again with it, so that
+  // the frame too stays on the screen (at scale 2 even an undecorated window has one).
+  if (p->parent == 0 && p->widget->frameGeometry().size() != p->widget->size())
+    fitToScreen(p->widget);
   if (p->parent != 0) p->widget->raise();  // a page goes on top of its sibling pages
   return 0;
 }
