@@ -5,6 +5,7 @@
 # Build first, in Release:
 #   cmake -S . -B build-rel -DCMAKE_BUILD_TYPE=Release && cmake --build build-rel -j2
 # Usage: bench/service_median.sh [build-dir] [runs]   (ORVEX_BENCH_SECONDS: window, default 60)
+# Held on one core, as docs/service.md reports it: taskset -c 0 bench/service_median.sh build-rel 3
 set -e
 here=$(cd "$(dirname "$0")/.." && pwd)
 ORVEX_MEDIAN_PROGRAM=orvex-service-bench exec "$here/bench/mqtt_median.sh" "$@"
