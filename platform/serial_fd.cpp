@@ -1,7 +1,7 @@
 // Serial ports on the plain device descriptor: termios for the line settings, a socket notifier
 // for event handling, and two ways of sleeping through the pieces of a reply:
 //  - the driver's own byte count (VMIN): the descriptor turns readable only once the bytes the
-//    receive handler waits for are there;
+//    tool waits for (ExpectComBytes) are there;
 //  - the line's pace: the bytes of a reply cannot all be there before the request has gone out
 //    and they have come in, one byte time each. Until then the descriptor is not watched at all,
 //    since the driver wakes every watcher of a terminal at each piece that comes in, readable
