@@ -48,9 +48,9 @@ enum class ComReadPath {
   // Through QSerialPort: every piece of a reply that the driver hands over wakes the tool, so
   // the window can draw while a long reply is still on its way.
   SerialPort,
-  // On the plain device descriptor: the driver wakes the tool only once the bytes the receive
-  // handler waits for (its notify count) are all there, so a reply costs one wake-up. The
-  // service reads so. Unix only; elsewhere ports read through QSerialPort.
+  // On the plain device descriptor: the tool is woken only once the bytes it waits for
+  // (ExpectComBytes) can have come over the line and are all there, so a reply costs one or two
+  // wake-ups. The service reads so. Unix only; elsewhere ports read through QSerialPort.
   PlainDescriptor,
 };
 void SetComReadPath(ComReadPath path);

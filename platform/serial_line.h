@@ -16,7 +16,9 @@ struct LineSettings {
 // line object may already be deleted.
 struct LineHooks {
   std::function<void()> bytesCame;  // bytes were taken in from the driver
-  std::function<void()> written;    // the bytes written have all been handed to the driver
+  // The bytes written have all been handed to the driver (QSerialPort's line only; no receive
+  // handler of the tool asks for it).
+  std::function<void()> written;
   std::function<void()> gone;       // the device hung up or failed: the line is to be closed
 };
 
