@@ -160,7 +160,7 @@ int main() {
   std::vector<ServiceRun> services(kSensors);
   for (int i = 0; i < kSensors; ++i) {
     services[i].port = FreeLoopbackPort();
-    services[i].pid = SpawnProgram({ORVEX_SERVICE_PROGRAM, "--port", ptys[i], "--modbus",
+    services[i].pid = SpawnProgram({ORVEX_ZEVORD_PROGRAM, "--port", ptys[i], "--modbus",
                                      std::to_string(services[i].port)}, true);
   }
   for (ServiceRun& s : services) {

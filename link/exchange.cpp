@@ -151,9 +151,11 @@ void expectRest(const PendingReply& p) {
 }
 
 void serviceLine() {
+  const double lastByteBefore = g_lastByteAt;
   pullBytes();
   settle();
-  if (g_inFlight) expectRest(*g_inFlight);
+  // What the reply lacks changes only when bytes for it came: the port is told again then.
+  if (g_inFlight && g_lastByteAt != lastByteBefore) expectRest(*g_inFlight);
 }
 
 }  // namespace

@@ -159,19 +159,16 @@ class PlainLine : public SerialLine {
     while (r < 0 && errno == EINTR);
     if (r < 0) return -1;
     if (r == 0) return 0;
-    if (!takeIn()) {
-      LineHooks hooks = m_hooks;  // the line may be gone after the hook
-      hooks.gone();
-      return -1;
-    }
-    LineHooks hooks = m_hooks;
-    hooks.bytesCame();
-    return 1;
+    // The hook runs on a copy: the line may be gone after it.
+    const bool came = takeIn();
+    const std::function<void()> hook = came ? m_hooks.bytesCame : m_hooks.gone;
+    hook();
+    return came ? 1 : -1;
   }
   void takeWaiting() override {
     if (m_fd < 0 || takeIn()) return;
-    LineHooks hooks = m_hooks;
-    hooks.gone();
+    const std::function<void()> gone = m_hooks.gone;  // the line may be gone after it
+    gone();
   }
   void setWakeCount(int count) override {
     m_wakeCount = std::max(1, count);

@@ -109,8 +109,7 @@ WriteOutcome SensorService::writeHolding(int address, const uint16_t* values, in
             count, szStatus);
     return WriteOutcome::NotConfirmed;
   }
-  std::memcpy(m_pages, next, sizeof m_pages);
-  for (int p = 0; p < 2; ++p) pages::PayloadToPage(m_pages[p], p, parameter);
+  for (int p = 0; p < 2; ++p) holdPage(p, next[p]);
   LogLine(kLogNotice, "modbus: holding register %d (%d words) written to RAM and verified",
           address, count);
   return WriteOutcome::Done;
@@ -133,13 +132,17 @@ WriteOutcome SensorService::writeCoil(int coil, bool on) {
     LogLine(kLogWarning, "modbus: teach not confirmed by the sensor");
     return WriteOutcome::NotConfirmed;
   }
-  std::memcpy(m_pages[0], words, sizeof words);
-  pages::PayloadToPage(m_pages[0], 0, parameter);
+  holdPage(0, words);
   LogLine(kLogNotice, "modbus: set point taught: %u", m_pages[0][6]);
   return WriteOutcome::Done;
 }
 
 void SensorService::setStatus(const std::string& status) { NotifyStatus(status); }
+
+void SensorService::holdPage(int page, const uint16_t* words) {
+  std::memcpy(m_pages[page], words, sizeof m_pages[page]);
+  pages::PayloadToPage(m_pages[page], page, parameter);
+}
 
 template <typename Done>
 void SensorService::idle(double seconds, Done done) {
@@ -230,8 +233,7 @@ bool SensorService::openSensor() {
     if (failure.empty()) {
       Pause(kStepGap);
       if (GetVERSIONInfo() >= kFirmwareBytes) KeepFirmwareText();
-      std::memcpy(m_pages, words, sizeof m_pages);
-      for (int p = 0; p < 2; ++p) pages::PayloadToPage(m_pages[p], p, parameter);
+      for (int p = 0; p < 2; ++p) holdPage(p, words[p]);
     }
   }
   if (LinkAborted()) return false;

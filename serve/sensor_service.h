@@ -48,6 +48,8 @@ class SensorService : public RegisterSource {
   template <typename Done>
   void idle(double seconds, Done done);
   void setStatus(const std::string& status);
+  // What a RAM page of the sensor now holds: kept for Modbus and in the parameter block.
+  void holdPage(int page, const uint16_t* words);
 
   ServiceOptions m_options;
   std::vector<std::string> m_given;
