@@ -50,7 +50,7 @@ enum class ComReadPath {
   SerialPort,
   // On the plain device descriptor: the tool is woken only once the bytes it waits for
   // (ExpectComBytes) can have come over the line and are all there, so a reply costs one or two
-  // wake-ups. The service reads so. Unix only; elsewhere ports read through QSerialPort.
+  // wake-ups. The service reads so. Linux only; elsewhere ports read through QSerialPort.
   PlainDescriptor,
 };
 void SetComReadPath(ComReadPath path);

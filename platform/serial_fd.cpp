@@ -1,32 +1,36 @@
 // Serial ports on the plain device descriptor: termios for the line settings, a socket notifier
 // for event handling, and two ways of sleeping through the pieces of a reply:
-//  - the driver's own byte count (VMIN): the descriptor turns readable only once the bytes the
-//    tool waits for (ExpectComBytes) are there;
 //  - the line's pace: the bytes of a reply cannot all be there before the request has gone out
 //    and they have come in, one byte time each. Until then the descriptor is not watched at all,
 //    since the driver wakes every watcher of a terminal at each piece that comes in, readable
-//    or not.
-// A 36-byte reply that comes over a paced line in five pieces then wakes the tool once or twice,
-// not five times.
+//    or not. A timer on its own descriptor (sub-millisecond) ends that sleep a little after the
+//    line's bound: the last piece of a reply comes somewhat later than the bound says (the other
+//    end's own delays, the driver's), and how much later is learnt from the replies;
+//  - the driver's own byte count (VMIN): when the reply is not whole at the end of that sleep,
+//    the descriptor turns readable only once the bytes the tool waits for (ExpectComBytes) are
+//    there.
+// A 36-byte reply that comes over a paced line in five pieces then wakes the tool once, or
+// twice when its end came later than expected, not five times.
 #include <QtGlobal>
 
 #include "platform/serial_line.h"
 
-#ifdef Q_OS_UNIX
+#ifdef Q_OS_LINUX
 
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/timerfd.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <QSocketNotifier>
-#include <QTimer>
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -60,6 +64,17 @@ constexpr int kWriteRoomMs = 1000;
 // Replies due sooner than this are waited for on the descriptor alone: a wake-up of the timer
 // costs about what the pieces of so short a reply cost.
 constexpr double kLeastPaceWait = 0.005;
+// How long after the line's bound the timer ends the sleep: learnt from the replies, within
+// these limits. A reply not whole at the timer costs a second wake-up and moves the timer
+// later by a step; a reply whole at it may have waited for nothing and moves it earlier by
+// half a step. So about one reply in three ends after the timer, however seldom or late the
+// stragglers of a busy machine come: fewer, and the replies that wait for nothing wait longer,
+// which the line's pace pays. The limit keeps that cost small (1 ms of a 38-ms cycle); a reply
+// later than that is woken for by the driver's count, as it comes.
+constexpr double kFirstLateness = 0.0003;
+constexpr double kLatenessStep = 0.00005;
+constexpr double kLeastLateness = 0.00005;
+constexpr double kMostLateness = 0.001;
 
 double secondsNow() {
   return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
@@ -67,41 +82,51 @@ double secondsNow() {
 
 class PlainLine : public SerialLine {
  public:
-  PlainLine(int fd, const termios& settings, double byteSeconds, const LineHooks& hooks)
-      : m_fd(fd), m_termios(settings), m_byteSeconds(byteSeconds), m_hooks(hooks) {
+  PlainLine(int fd, int gateFd, const termios& settings, double byteSeconds, const LineHooks& hooks)
+      : m_fd(fd), m_gateFd(gateFd), m_termios(settings), m_byteSeconds(byteSeconds), m_hooks(hooks) {
     m_notifier = new QSocketNotifier(static_cast<qintptr>(fd), QSocketNotifier::Read);
     // The handlers hold their own copies of the hooks: the line may be closed or deleted inside
-    // them, while the notifier and the timer live on until Qt frees them.
+    // them, while the notifiers live on until Qt frees them.
     QObject::connect(m_notifier, &QSocketNotifier::activated,
                      [this, came = hooks.bytesCame, gone = hooks.gone]() {
                        if (takeIn()) came();
                        else gone();
                      });
-    m_pace = new QTimer;
-    m_pace->setSingleShot(true);
-    m_pace->setTimerType(Qt::PreciseTimer);
-    QObject::connect(m_pace, &QTimer::timeout, [this, came = hooks.bytesCame, gone = hooks.gone]() {
-      // The reply may be whole by now: taken at once; otherwise the descriptor is watched for
-      // the rest (takeIn sets the count).
-      if (!takeIn()) gone();
-      else if (waiting() >= m_wakeCount) came();
-    });
+    // Watched for as long as the line is open: a timer not set never fires.
+    m_gate = new QSocketNotifier(static_cast<qintptr>(gateFd), QSocketNotifier::Read);
+    QObject::connect(m_gate, &QSocketNotifier::activated,
+                     [this, came = hooks.bytesCame, gone = hooks.gone]() {
+                       if (!endSleep()) return;
+                       // The reply may be whole by now: taken at once; otherwise the descriptor
+                       // is watched for the rest (takeIn sets the count).
+                       if (!takeIn()) {
+                         gone();
+                         return;
+                       }
+                       const bool whole = waiting() >= m_wakeCount;
+                       m_lateness = std::clamp(
+                           m_lateness + (whole ? -kLatenessStep / 2 : kLatenessStep),
+                           kLeastLateness, kMostLateness);
+                       if (whole) came();
+                     });
   }
   ~PlainLine() override {
     close();
     m_notifier->disconnect();
     m_notifier->deleteLater();
-    m_pace->disconnect();
-    m_pace->deleteLater();
+    m_gate->disconnect();
+    m_gate->deleteLater();
   }
 
   bool isOpen() const override { return m_fd >= 0; }
   void close() override {
     if (m_fd < 0) return;
     m_notifier->setEnabled(false);
-    m_pace->stop();
+    m_gate->setEnabled(false);
     ::close(m_fd);
+    ::close(m_gateFd);
     m_fd = -1;
+    m_gateFd = -1;
     m_in.clear();
   }
   long long waiting() const override { return static_cast<long long>(m_in.size()); }
@@ -196,21 +221,25 @@ class PlainLine : public SerialLine {
     return true;
   }
   // While the line cannot have carried the bytes still lacking (the request still going out,
-  // then one byte time each) the descriptor is not watched; after that the driver makes it
-  // readable once they have come (termios counts at most 255, and the count is set only then,
-  // so that a reply taken whole at the end of that time changes no setting). With all of them
-  // taken in already the handler is due anyway, and the descriptor is watched as it was (for a
-  // hang-up, or what comes after).
+  // then one byte time each) the descriptor is not watched; the timer ends that sleep a little
+  // after (the lateness learnt). After that the driver makes the descriptor readable once the
+  // bytes have come (termios counts at most 255, and the count is set only then, so that a
+  // reply taken whole at the timer changes no setting). With all of them taken in already the
+  // handler is due anyway, and the descriptor is watched as it was (for a hang-up, or what
+  // comes after).
   void rearm() {
     if (m_fd < 0) return;
     const long long lacking = m_wakeCount - waiting();
-    const double ahead = m_lineFreeAt + static_cast<double>(lacking) * m_byteSeconds - secondsNow();
-    if (lacking > 0 && ahead > kLeastPaceWait) {
+    const double bound = m_lineFreeAt + static_cast<double>(lacking) * m_byteSeconds;
+    if (lacking > 0 && bound - secondsNow() > kLeastPaceWait && setGate(bound + m_lateness)) {
       m_notifier->setEnabled(false);
-      m_pace->start(static_cast<int>(std::floor(ahead * 1000.0)));  // never after the time
+      m_sleeping = true;
       return;
     }
-    m_pace->stop();
+    if (m_sleeping) {
+      setGate(0);
+      m_sleeping = false;
+    }
     const cc_t least = static_cast<cc_t>(std::clamp<long long>(lacking, 1, 255));
     if (lacking > 0 && m_termios.c_cc[VMIN] != least) {
       m_termios.c_cc[VMIN] = least;
@@ -218,14 +247,38 @@ class PlainLine : public SerialLine {
     }
     m_notifier->setEnabled(true);
   }
+  // Sets the timer to end the sleep at `at` (steady clock, s), or stops it (0). Either clears
+  // a firing not handled yet. False when the timer refused (the descriptor is then watched).
+  bool setGate(double at) {
+    itimerspec when{};
+    if (at > 0) {
+      const double whole = std::floor(at);
+      when.it_value.tv_sec = static_cast<time_t>(whole);
+      when.it_value.tv_nsec = static_cast<long>((at - whole) * 1e9);
+    }
+    return ::timerfd_settime(m_gateFd, TFD_TIMER_ABSTIME, &when, nullptr) == 0;
+  }
+  // The timer fired: true when it ended a sleep, false for a stale firing. A timer that fired
+  // has stopped.
+  bool endSleep() {
+    if (m_fd < 0) return false;
+    std::uint64_t firings = 0;
+    const bool fired = ::read(m_gateFd, &firings, sizeof firings) == sizeof firings;
+    if (!fired || !m_sleeping) return false;
+    m_sleeping = false;
+    return true;
+  }
 
   int m_fd = -1;
+  int m_gateFd = -1;  // the timer that ends the sleep through a reply (timerfd)
   termios m_termios{};
   double m_byteSeconds;     // one byte on the line: start bit, data bits, stop bits
   double m_lineFreeAt = 0;  // when the last byte written will have left (steady clock, s)
   LineHooks m_hooks;
   QSocketNotifier* m_notifier = nullptr;
-  QTimer* m_pace = nullptr;
+  QSocketNotifier* m_gate = nullptr;
+  bool m_sleeping = false;  // the timer is set to end a sleep through a reply
+  double m_lateness = kFirstLateness;  // how long after the bound the timer ends a sleep (s)
   std::vector<char> m_in;  // taken in from the driver, not read yet
   int m_wakeCount = 1;
 };
@@ -262,9 +315,11 @@ std::unique_ptr<SerialLine> OpenPlainLine(const std::string& device, const LineS
   if (::cfsetispeed(&t, speed) != 0 || ::cfsetospeed(&t, speed) != 0 ||
       ::tcsetattr(fd, TCSANOW, &t) != 0)
     return fail(-13);
+  const int gateFd = ::timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
+  if (gateFd < 0) return fail(-7);
   const double byteSeconds =
       (1.0 + settings.dataBits + (settings.stopBits == 2 ? 2 : 1)) / static_cast<double>(settings.baudRate);
-  return std::make_unique<PlainLine>(fd, t, byteSeconds, hooks);
+  return std::make_unique<PlainLine>(fd, gateFd, t, byteSeconds, hooks);
 }
 
 #else

@@ -58,6 +58,6 @@ struct LineOpenFailure {
 std::unique_ptr<SerialLine> OpenSerialPortLine(const std::string& device,
                                                const LineSettings& settings, LineHooks hooks,
                                                LineOpenFailure* failure);
-// The same on the plain descriptor (Unix); elsewhere it opens through QSerialPort.
+// The same on the plain descriptor (Linux); elsewhere it opens through QSerialPort.
 std::unique_ptr<SerialLine> OpenPlainLine(const std::string& device, const LineSettings& settings,
                                           LineHooks hooks, LineOpenFailure* failure);
