@@ -52,9 +52,12 @@ int ProcessSystemEvents() {
 void ProcessPendingEvents() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
 
 void WaitForEvents(double seconds) {
-  // A reply is awaited in a few such waits with the same end (its timeout): the timer that
-  // ends them is set again only when the end moves by more than a millisecond, and is left
-  // running after the wait (a late firing wakes nobody who waits).
+  // Replies are awaited one after the other, each in a few such waits that end at its timeout.
+  // The timer that ends them is set again only when it is not running or the end comes more
+  // than a millisecond sooner than it would fire. A later end leaves it running: it then fires
+  // before that end, the wait returns early and the next wait sets it again, a wake-up once a
+  // timeout (1.5 s) where setting it for every reply would cost Qt's timer bookkeeping 26 times
+  // a second. It is left running after the wait too (a firing then wakes nobody who waits).
   static QPointer<QTimer> deadline;  // goes with the application object
   static QElapsedTimer clock;
   static qint64 endMs = 0;
@@ -66,7 +69,7 @@ void WaitForEvents(double seconds) {
   }
   const int ms = seconds <= 0 ? 0 : static_cast<int>(seconds * 1000.0 + 0.999);
   const qint64 end = clock.elapsed() + ms;
-  if (!deadline->isActive() || end < endMs - 1 || end > endMs + 1) {
+  if (!deadline->isActive() || end < endMs - 1) {
     deadline->start(ms);
     endMs = end;
   }

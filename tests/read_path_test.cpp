@@ -1,8 +1,8 @@
 // The exchange with the sensor through both ways a port can read: QSerialPort (the window) and
-// the plain descriptor that sleeps until the line can have carried a reply (the service). The
-// same requests must end the same way on both: replies behind noise taken, plain replies of
-// the wrong length refused, late replies waited for, silence and a vanished device ended by
-// the timeout, never by a wait that outlasts it.
+// the plain descriptor that sleeps until the line can have carried a reply (the service, whose
+// waits sleep in the event loop). The same requests must end the same way on both: replies
+// behind noise taken, plain replies of the wrong length refused, late replies waited for,
+// silence and a vanished device ended by the timeout, never by a wait that outlasts it.
 #include <gtest/gtest.h>
 
 #include <QTimer>
@@ -25,6 +25,7 @@ class ReadPath : public ::testing::TestWithParam<ComReadPath> {
     UseHeadlessUserInterface().Clear();
     ResetLink();
     SetComReadPath(GetParam());
+    SetLinkWaitsInEventLoop(GetParam() == ComReadPath::PlainDescriptor);
     sensor = std::make_unique<sim::VirtualSensor>();
     ASSERT_TRUE(sensor->start());
     SetComPortList({sensor->slavePath()});
@@ -35,6 +36,7 @@ class ReadPath : public ::testing::TestWithParam<ComReadPath> {
     CloseCom(com);
     sensor->stop();
     SetComReadPath(ComReadPath::SerialPort);
+    SetLinkWaitsInEventLoop(false);
   }
   // One request as the tool sends it; the seconds it took land in `took`.
   static LinkResult ask(frame::Order order, uint16_t sub, int rawBytes, bool atCount = false) {
@@ -137,6 +139,19 @@ TEST_P(ReadPath, AnInstantSensorIsAnsweredToo) {
   sensor->clearReceived();
   for (int i = 0; i < 20; ++i) ASSERT_EQ(ask(frame::Order::RawValues, 0, 0), LinkResult::Ok) << i;
   EXPECT_EQ(sensor->receivedFrames().size(), 20u);
+}
+
+// The polling loop's steady state: paced replies one after the other, each taken whole and at
+// once, whether it was complete when the tool woke for it or came in pieces after.
+TEST_P(ReadPath, PacedRepliesInARowAreEachTakenWhole) {
+  sensor->clearReceived();
+  const long long passedBefore = BytesPassedOver();
+  for (int i = 0; i < 40; ++i) {
+    ASSERT_EQ(ask(frame::Order::RawValues, 0, 0), LinkResult::Ok) << i;
+    EXPECT_LT(took, TIMEOUT / 2) << i;
+  }
+  EXPECT_EQ(sensor->receivedFrames().size(), 40u);
+  EXPECT_EQ(BytesPassedOver(), passedBefore) << "no byte of a reply was left over";
 }
 
 // The device goes while a reply is awaited: the port is closed as lost, and the request ends
