@@ -163,14 +163,21 @@ int main() {
     services[i].pid = SpawnProgram({ORVEX_ZEVORD_PROGRAM, "--port", ptys[i], "--modbus",
                                      std::to_string(services[i].port)}, true);
   }
+  // Each must listen within 5 s and poll its sensor within 15 s (a port another program holds
+  // is never polled): otherwise the run ends, and takes the services with it.
   for (ServiceRun& s : services) {
     bool up = false;
     for (int i = 0; i < 500 && !up; ++i) {
       up = s.client.connectTo(s.port);
       if (!up) usleep(10000);
     }
-    while (up && s.sequence() == 0) usleep(10000);  // its first reply
-    if (!up) return std::fprintf(stderr, "a service did not come up\n"), 1;
+    for (int i = 0; i < 1500 && up && s.sequence() == 0; ++i) usleep(10000);  // its first reply
+    if (!up || s.sequence() == 0) {
+      std::fprintf(stderr, "a service did not %s\n", up ? "poll its sensor" : "come up");
+      for (ServiceRun& t : services) kill(t.pid, SIGTERM);
+      for (ServiceRun& t : services) waitpid(t.pid, nullptr, 0);
+      return 1;
+    }
   }
   usleep(static_cast<useconds_t>(kWarmup * 1e6));
   for (ServiceRun& s : services) {

@@ -162,10 +162,12 @@ class PlainLine : public SerialLine {
       m_lineFreeAt = std::max(m_lineFreeAt, secondsNow()) + static_cast<double>(done) * m_byteSeconds;
     return done > 0 ? done : -1;
   }
+  // Sleep and watch stay as they are: a request follows and says what it waits for. Setting
+  // them again here for the count of the reply just taken would set the terminal's count for
+  // nothing, and set it back at the next reply that comes late.
   void clearInput() override {
     m_in.clear();
     if (m_fd >= 0) ::tcflush(m_fd, TCIFLUSH);
-    rearm();
   }
   void clearOutput() override {
     if (m_fd >= 0) ::tcflush(m_fd, TCOFLUSH);
