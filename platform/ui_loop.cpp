@@ -2,7 +2,6 @@
 // are the backend's.
 #include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QPointer>
 #include <QTimer>
@@ -59,20 +58,13 @@ void WaitForEvents(double seconds) {
   // timeout (1.5 s) where setting it for every reply would cost Qt's timer bookkeeping 26 times
   // a second. It is left running after the wait too (a firing then wakes nobody who waits).
   static QPointer<QTimer> deadline;  // goes with the application object
-  static QElapsedTimer clock;
-  static qint64 endMs = 0;
   if (!deadline) {
     deadline = new QTimer(QCoreApplication::instance());
     deadline->setSingleShot(true);
     deadline->setTimerType(Qt::PreciseTimer);
-    clock.start();
   }
   const int ms = seconds <= 0 ? 0 : static_cast<int>(seconds * 1000.0 + 0.999);
-  const qint64 end = clock.elapsed() + ms;
-  if (!deadline->isActive() || end < endMs - 1) {
-    deadline->start(ms);
-    endMs = end;
-  }
+  if (!deadline->isActive() || ms < deadline->remainingTime() - 1) deadline->start(ms);
   QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
 }
 

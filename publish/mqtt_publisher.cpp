@@ -25,6 +25,22 @@ constexpr int kStoppingWakeMs = 10;
 // How long a stop waits for the broker to acknowledge the "offline" before it says goodbye.
 constexpr double kGoodbyeSeconds = 0.2;
 
+// How to watch the broker's socket now: for reading always, for writing while the library has
+// bytes to send.
+pollfd socketWatch(mosquitto* mosq) {
+  pollfd io{mosquitto_socket(mosq), POLLIN, 0};
+  if (mosquitto_want_write(mosq)) io.events |= POLLOUT;
+  return io;
+}
+
+// Reads and writes what the socket's poll found it ready for.
+int moveBytes(mosquitto* mosq, short revents) {
+  int rc = MOSQ_ERR_SUCCESS;
+  if (revents & (POLLIN | POLLERR | POLLHUP)) rc = mosquitto_loop_read(mosq, 1);
+  if (rc == MOSQ_ERR_SUCCESS && (revents & POLLOUT)) rc = mosquitto_loop_write(mosq, 1);
+  return rc;
+}
+
 double steadyNow() {
   using namespace std::chrono;
   return duration<double>(steady_clock::now().time_since_epoch()).count();
@@ -274,15 +290,12 @@ void MqttPublisher::run() {
       }
     }
     drain();
-    pollfd fds[2] = {{mosquitto_socket(mosq), POLLIN, 0}, {m_wakeFd, POLLIN, 0}};
-    if (mosquitto_want_write(mosq)) fds[0].events |= POLLOUT;
+    pollfd fds[2] = {socketWatch(mosq), {m_wakeFd, POLLIN, 0}};
     // Once stopping, the wake-up that said so has been taken: the loop comes round again soon to
     // see whether all is out, instead of sleeping until the broker says something.
     if (poll(fds, 2, m_stop ? kStoppingWakeMs : kIdleWakeMs) < 0) continue;
     if (fds[1].revents) takeWake();
-    int rc = MOSQ_ERR_SUCCESS;
-    if (fds[0].revents & (POLLIN | POLLERR | POLLHUP)) rc = mosquitto_loop_read(mosq, 1);
-    if (rc == MOSQ_ERR_SUCCESS && (fds[0].revents & POLLOUT)) rc = mosquitto_loop_write(mosq, 1);
+    int rc = moveBytes(mosq, fds[0].revents);
     if (rc == MOSQ_ERR_SUCCESS) rc = mosquitto_loop_misc(mosq);
     if (rc != MOSQ_ERR_SUCCESS) lose();
   }
@@ -301,14 +314,10 @@ void MqttPublisher::run() {
     const double ackedBy = steadyNow() + kGoodbyeSeconds;
     while (n.goodbyeMid >= 0 && !n.goodbyeAcked && mosquitto_socket(mosq) >= 0 &&
            steadyNow() < ackedBy) {
-      pollfd io{mosquitto_socket(mosq), POLLIN, 0};
-      if (mosquitto_want_write(mosq)) io.events |= POLLOUT;
+      pollfd io = socketWatch(mosq);
       const int ms = static_cast<int>((ackedBy - steadyNow()) * 1000) + 1;
       if (poll(&io, 1, ms) <= 0) continue;
-      int rc = MOSQ_ERR_SUCCESS;
-      if (io.revents & (POLLIN | POLLERR | POLLHUP)) rc = mosquitto_loop_read(mosq, 1);
-      if (rc == MOSQ_ERR_SUCCESS && (io.revents & POLLOUT)) rc = mosquitto_loop_write(mosq, 1);
-      if (rc != MOSQ_ERR_SUCCESS) break;
+      if (moveBytes(mosq, io.revents) != MOSQ_ERR_SUCCESS) break;
     }
     mosquitto_disconnect(mosq);
     while (mosquitto_want_write(mosq) && steadyNow() < m_drainUntil + 0.5) {
