@@ -11,6 +11,10 @@ struct ServiceOptions {
   std::string modbusAddress;    // empty: no Modbus server
   int modbusPort = 0;
   bool modbusWritable = false;  // holding registers and coils reach the sensor
+  int modbusUnit = 1;           // the unit id answered besides 0 and 255; others get 0x0B
+  int modbusMaxClients = 16;    // connections held at once; one more is closed at once
+  double modbusIdleTimeout = 60.0;  // seconds without a request before a client is closed
+  double staleAfter = 1.0;      // seconds after which the newest value no longer counts
   std::string mqttUrl;          // empty: no publishing
   std::string mqttId;           // empty: from identification
   std::string mqttUser;
