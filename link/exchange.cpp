@@ -26,6 +26,7 @@ double g_lastByteAt = 0.0;
 long long g_passedOver = 0;  // bytes that answered no request
 
 PendingReply* g_inFlight = nullptr;
+LinkResult g_lastResult = LinkResult::Ok;  // how the request last finished came to an end
 // The last reply was a plain one taken at its count: what follows it must be seen, not flushed.
 bool g_tailUnseen = false;
 int g_sequences = 0;
@@ -48,6 +49,7 @@ const char* traceNote(LinkResult result) {
 
 void finish(PendingReply& p, LinkResult result) {
   TraceIn(p.order, p.bytes, result == LinkResult::Aborted ? 0 : p.length, traceNote(result), false);
+  g_lastResult = result;
   p.done = true;
   p.inFlight = false;
   p.result = result;
@@ -267,6 +269,8 @@ void PumpPendingEvents() {
   ProcessPendingEvents();
   serviceLine();
 }
+
+LinkResult LastFinishedResult() { return g_lastResult; }
 
 void WaitLineFree() {
   while (g_inFlight) PumpEvents();

@@ -72,6 +72,9 @@ LinkResult TakeReply(PendingReply& pending);
 // Waits until no request is on the line: a request of a polling loop further up the stack is
 // answered into its own PendingReply (or times out) first. Fill pp after this, not before.
 void WaitLineFree();
+// How the request that finished last came to an end (after WaitLineFree: the one that was on
+// the line, a polling loop's request among them).
+LinkResult LastFinishedResult();
 // Bytes that answered no request (late replies, noise, bytes in front of a frame reply),
 // since the start.
 long long BytesPassedOver();

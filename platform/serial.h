@@ -42,6 +42,8 @@ void SetComPortSource(ComPortSource source);
 // The system's reason the last OpenComConfig failed ("Permission denied"); empty after a
 // good open.
 std::string ComOpenFailureReason();
+// Whether the last failed open found the device held by another program.
+bool ComOpenHeldElsewhere();
 
 // How the ports opened from now on read.
 enum class ComReadPath {

@@ -293,6 +293,7 @@ std::unique_ptr<SerialLine> OpenPlainLine(const std::string& device, const LineS
   const auto fail = [&](int code) {
     failure->code = code;
     failure->reason = std::strerror(errno);
+    failure->heldElsewhere = errno == EBUSY || errno == EWOULDBLOCK;
     if (fd >= 0) ::close(fd);
     return nullptr;
   };

@@ -52,6 +52,7 @@ class SerialLine {
 struct LineOpenFailure {
   int code = 0;
   std::string reason;
+  bool heldElsewhere = false;  // another program holds the device (it is locked or exclusive)
 };
 
 // Opens `device`; on failure nullptr, and `failure` says why.

@@ -119,6 +119,7 @@ struct Port {
 std::vector<std::string> g_devices;
 std::map<int, Port> g_ports;
 std::string g_openFailure;  // the system's reason of the last failed open
+bool g_openHeldElsewhere = false;
 ComPortSource g_source = nullptr;
 std::set<int> g_lost;  // ports closed because their device hung up or failed
 void (*g_lostHook)(int port) = nullptr;
@@ -204,6 +205,7 @@ void SetComPortList(const std::vector<std::string>& devices) { g_devices = devic
 std::vector<std::string> ComPortList() { return g_devices; }
 
 std::string ComOpenFailureReason() { return g_openFailure; }
+bool ComOpenHeldElsewhere() { return g_openHeldElsewhere; }
 
 int AddComPort(const std::string& device) {
   const auto it = std::find(g_devices.begin(), g_devices.end(), device);
@@ -283,6 +285,7 @@ int OpenComConfig(int port, const char* /*deviceName*/, long baudRate, int /*par
   if (port < 1 || port > static_cast<int>(g_devices.size())) return -2;
   CloseCom(port);
   g_openFailure.clear();
+  g_openHeldElsewhere = false;
   LineHooks hooks;
   hooks.bytesCame = [port]() { deliver(port); };
   hooks.written = [port]() {
@@ -299,6 +302,7 @@ int OpenComConfig(int port, const char* /*deviceName*/, long baudRate, int /*par
           : OpenSerialPortLine(device, settings, std::move(hooks), &failure);
   if (!line) {
     g_openFailure = failure.reason;
+    g_openHeldElsewhere = failure.heldElsewhere;
     return failure.code;
   }
   g_ports[port].line = std::move(line);

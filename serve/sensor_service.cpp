@@ -32,6 +32,10 @@ constexpr int kFirmwareBytes = 72;
 
 std::string firstLine(const char* text) { return text && *text ? text : "no answer"; }
 
+void modbusLog(int priority, const std::string& text) {
+  LogLine(static_cast<LogPriority>(priority), "%s", text.c_str());
+}
+
 // The broker password: systemd's credential (LoadCredential=mqtt-password:...) or the
 // environment; never a settings file.
 std::string brokerPassword() {
@@ -61,9 +65,47 @@ void SensorService::onRawValues(void* self) {
   auto* s = static_cast<SensorService*>(self);
   ++s->m_sequence;
   s->m_newestAt = Timer();
-  // The set point and tolerance travel with every reply: the held first page follows them.
-  s->m_pages[0][6] = parameter[9];
-  s->m_pages[0][7] = parameter[10];
+  // The set point and tolerance travel with every reply: the held first page follows them,
+  // except in a reply asked for before a write confirmed new ones.
+  if (s->m_repliesToPassOver > 0) {
+    --s->m_repliesToPassOver;
+  } else {
+    s->m_pages[0][6] = parameter[9];
+    s->m_pages[0][7] = parameter[10];
+  }
+  // The sensor answers again after a write it did not confirm: learn what it holds.
+  if (s->m_readBackWanted && !s->exchanging())
+    QTimer::singleShot(0, &s->m_wake, [s] { s->readBackPages(); });
+}
+
+bool SensorService::exchanging() const {
+  // The server must not be replaced while a write it keeps is on its way.
+  return m_inWrite || (m_modbus && m_modbus->writing());
+}
+
+void SensorService::holdConfirmed(const uint16_t next[2][regmap::kPageWords],
+                                  bool requestWasOnTheLine) {
+  for (int p = 0; p < 2; ++p) holdPage(p, next[p]);
+  // The polling loop's request that was on the line when this began is answered after it,
+  // with the values from before.
+  m_repliesToPassOver = requestWasOnTheLine && m_polling ? 1 : 0;
+}
+
+void SensorService::readBackPages() {
+  if (!m_readBackWanted || m_inWrite || m_starting || !m_connected || LinkBusy()) return;
+  m_inWrite = true;
+  const bool requestOnLine = OrderInFlight() != 0;
+  uint16_t words[2][PNUM];
+  bool read = true;
+  for (uint16_t page = 0; page < 2 && read; ++page)
+    read = ReadPage(RAM, page, words[page]) == LinkResult::Ok;
+  m_inWrite = false;
+  if (read) {
+    m_readBackWanted = false;
+    holdConfirmed(words, requestOnLine);
+    LogLine(kLogNotice, "both RAM pages read back after an unconfirmed write: set point %u, "
+            "tolerance %u", m_pages[0][6], m_pages[0][7]);
+  }
 }
 
 void SensorService::liveValues(regmap::LiveValues* v) const {
@@ -72,13 +114,15 @@ void SensorService::liveValues(regmap::LiveValues* v) const {
   v->rightEdge = Redge;
   v->edges = edcnt;
   v->micrometres = umValue;
-  v->setPoint = parameter[9];
-  v->tolerance = parameter[10];
+  v->setPoint = m_pages[0][6];
+  v->tolerance = m_pages[0][7];
   v->laserPower = dynpow;
   v->analogMax = anaMax;
   v->analogMin = anaMin;
   v->sequence = m_sequence;
   v->ageSeconds = m_newestAt < 0 ? -1.0 : Timer() - m_newestAt;
+  v->connected = m_connected;
+  v->polling = m_polling;
 }
 
 void SensorService::pages(uint16_t out[2][regmap::kPageWords]) const {
@@ -86,8 +130,8 @@ void SensorService::pages(uint16_t out[2][regmap::kPageWords]) const {
 }
 
 WriteOutcome SensorService::writeHolding(int address, const uint16_t* values, int count) {
+  if (m_starting || m_inWrite || (m_connected && LinkBusy())) return WriteOutcome::Busy;
   if (!m_connected) return WriteOutcome::NotConfirmed;
-  if (LinkBusy()) return WriteOutcome::Busy;
   int page = 0, first = 0;
   regmap::HoldingWord(address, &page, &first);
   uint16_t next[2][PNUM];
@@ -102,14 +146,25 @@ WriteOutcome SensorService::writeHolding(int address, const uint16_t* values, in
             address, count);
     return WriteOutcome::OutOfRange;
   }
+  const bool requestOnLine = OrderInFlight() != 0;
+  m_inWrite = true;
+  if (!sensorAnswers()) {
+    m_inWrite = false;
+    LogLine(kLogWarning, "modbus: holding register %d (%d words) not written: the sensor on %s "
+            "does not answer", address, count, m_device.c_str());
+    return WriteOutcome::NotConfirmed;
+  }
   // The same Send as the window's: both pages to RAM, then both read back and compared.
   const SendResult result = WritePagesVerified(RAM, next);
+  m_inWrite = false;
   if (result != SendResult::Verified) {
+    // The sensor may still have taken it: once it answers again, the pages are read back.
+    m_readBackWanted = true;
     LogLine(kLogWarning, "modbus: holding register %d (%d words) not confirmed: %s", address,
             count, szStatus);
     return WriteOutcome::NotConfirmed;
   }
-  for (int p = 0; p < 2; ++p) holdPage(p, next[p]);
+  holdConfirmed(next, requestOnLine);
   LogLine(kLogNotice, "modbus: holding register %d (%d words) written to RAM and verified",
           address, count);
   return WriteOutcome::Done;
@@ -124,17 +179,42 @@ WriteOutcome SensorService::writeCoil(int coil, bool on) {
     return WriteOutcome::Done;
   }
   if (!on) return WriteOutcome::Done;  // teach acts on a 1 only
+  if (m_starting || m_inWrite || (m_connected && LinkBusy())) return WriteOutcome::Busy;
   if (!m_connected) return WriteOutcome::NotConfirmed;
-  if (LinkBusy()) return WriteOutcome::Busy;
-  LinkSequence busy;
-  uint16_t words[PNUM];
-  if (TeachSetPoint() != 1 || ReadPage(RAM, 0, words) != LinkResult::Ok) {
+  const bool requestOnLine = OrderInFlight() != 0;
+  m_inWrite = true;
+  if (!sensorAnswers()) {
+    m_inWrite = false;
+    LogLine(kLogWarning, "modbus: not taught: the sensor on %s does not answer", m_device.c_str());
+    return WriteOutcome::NotConfirmed;
+  }
+  uint16_t words[2][PNUM];
+  std::memcpy(words[1], m_pages[1], sizeof words[1]);
+  bool taught = false;
+  {
+    LinkSequence busy;
+    taught = TeachSetPoint() == 1 && ReadPage(RAM, 0, words[0]) == LinkResult::Ok;
+  }
+  m_inWrite = false;
+  if (!taught) {
+    m_readBackWanted = true;
     LogLine(kLogWarning, "modbus: teach not confirmed by the sensor");
     return WriteOutcome::NotConfirmed;
   }
-  holdPage(0, words);
+  holdConfirmed(words, requestOnLine);
   LogLine(kLogNotice, "modbus: set point taught: %u", m_pages[0][6]);
   return WriteOutcome::Done;
+}
+
+bool SensorService::sensorAnswers() {
+  // A polling sensor that has said nothing for longer than the stale age gets nothing written:
+  // the answer comes at once, and nothing can land in the sensor later.
+  if (m_polling && (m_newestAt < 0 || Timer() - m_newestAt > m_options.staleAfter)) return false;
+  // The polling loop's request on the line is answered (or times out) first; a timeout there
+  // means the sensor is silent, and the write is not begun.
+  const bool requestOnLine = OrderInFlight() != 0;
+  WaitLineFree();
+  return !(requestOnLine && LastFinishedResult() == LinkResult::Timeout) && !LinkAborted();
 }
 
 void SensorService::setStatus(const std::string& status) { NotifyStatus(status); }
@@ -156,15 +236,25 @@ void SensorService::idle(double seconds, Done done) {
 bool SensorService::startModbus() {
   m_modbus.reset();
   if (m_options.modbusPort == 0) return true;
-  auto server = std::make_unique<ModbusServer>(this, m_options.modbusWritable);
+  ModbusLimits limits;
+  limits.unit = m_options.modbusUnit;
+  limits.maxClients = m_options.modbusMaxClients;
+  limits.idleSeconds = m_options.modbusIdleTimeout;
+  limits.staleAfter = m_options.staleAfter;
+  auto server =
+      std::make_unique<ModbusServer>(this, m_options.modbusWritable, limits, &modbusLog);
   std::string error;
-  if (!server->listen(m_options.modbusAddress, m_options.modbusPort, &error)) {
-    LogLine(kLogError, "modbus: cannot listen on %s:%d: %s", m_options.modbusAddress.c_str(),
+  std::vector<std::string> bound;
+  if (!server->listen(m_options.modbusAddress, m_options.modbusPort, &bound, &error)) {
+    LogLine(kLogError, "modbus: cannot listen on %s port %d: %s", m_options.modbusAddress.c_str(),
             m_options.modbusPort, error.c_str());
     return false;
   }
-  LogLine(kLogInfo, "modbus: listening on %s:%d, unit id 1, %s", m_options.modbusAddress.c_str(),
-          m_options.modbusPort, m_options.modbusWritable ? "writable" : "read-only");
+  std::string where;
+  for (const std::string& b : bound) where += (where.empty() ? "" : ", ") + b;
+  LogLine(kLogInfo, "modbus: listening on %s, unit id %d (and 0, 255), at most %d clients, %s",
+          where.c_str(), limits.unit, limits.maxClients,
+          m_options.modbusWritable ? "writable" : "read-only");
   m_modbus = std::move(server);
   return true;
 }
@@ -273,8 +363,15 @@ void SensorService::terminate() {
 
 void SensorService::reload() {
   m_reloadPending = true;
-  // Applied between two polling runs, never inside a request being answered.
-  RequestStop();
+  // Applied from the event loop while the polling goes on (the reply on the line is kept),
+  // never inside a write or the start-up conversation: those look again when they end.
+  QTimer::singleShot(0, &m_wake, [this] { applyReloadWhenFree(); });
+}
+
+void SensorService::applyReloadWhenFree() {
+  if (!m_reloadPending) return;
+  if (!exchanging() && !m_starting) applyReload();
+  else QTimer::singleShot(50, &m_wake, [this] { applyReloadWhenFree(); });
 }
 
 void SensorService::applyReload() {
@@ -295,11 +392,17 @@ void SensorService::applyReload() {
   const ServiceOptions old = m_options;
   m_options = next;
   if (next.modbusAddress != old.modbusAddress || next.modbusPort != old.modbusPort ||
-      next.modbusWritable != old.modbusWritable) {
+      next.modbusWritable != old.modbusWritable || next.modbusUnit != old.modbusUnit ||
+      next.modbusMaxClients != old.modbusMaxClients ||
+      next.modbusIdleTimeout != old.modbusIdleTimeout || next.staleAfter != old.staleAfter) {
     if (!startModbus()) {
       m_options.modbusAddress = old.modbusAddress;
       m_options.modbusPort = old.modbusPort;
       m_options.modbusWritable = old.modbusWritable;
+      m_options.modbusUnit = old.modbusUnit;
+      m_options.modbusMaxClients = old.modbusMaxClients;
+      m_options.modbusIdleTimeout = old.modbusIdleTimeout;
+      m_options.staleAfter = old.staleAfter;
       startModbus();
     }
   }
@@ -311,6 +414,7 @@ void SensorService::applyReload() {
   if (!next.simulate && next.port != old.port) {
     m_device = next.port;
     m_portChanged = true;
+    RequestStop();  // the polling of the old port ends; the new one is opened after it
   }
   LogLine(kLogNotice, "reload: configuration read again from %s", m_options.configFile.c_str());
   NotifyReady(m_connected ? "polling " + m_device : "waiting for the sensor on " + m_device);
@@ -351,6 +455,7 @@ int SensorService::run() {
   }
   NotifyReady("starting on " + m_device);
 
+  int status = 0;
   while (!m_terminating) {
     if (m_reloadPending) applyReload();
     if (m_portChanged) {
@@ -361,11 +466,27 @@ int SensorService::run() {
       }
     }
     if (!m_connected) {
-      if (!openSensor()) {
+      // Modbus writes meanwhile are answered busy (exception 6).
+      m_starting = true;
+      const bool opened = openSensor();
+      m_starting = false;
+      const bool refused = m_firstOpen && !opened && ComOpenHeldElsewhere();
+      m_firstOpen = false;
+      if (refused) {
+        // Another service (or the window) holds the port: two masters on one line would
+        // answer each other's requests.
+        LogLine(kLogError, "%s is held by another program: %s; not started", m_device.c_str(),
+                ComOpenFailureReason().c_str());
+        status = 1;
+        break;
+      }
+      if (!opened) {
         idle(kRetrySeconds, [this] { return m_terminating || m_reloadPending; });
         continue;
       }
+      m_readBackWanted = false;  // both pages were just read
       startPublisher();
+      if (m_reloadPending) continue;
     }
     if (!m_runWanted) {
       setStatus("connected to " + m_device + ", polling stopped by Modbus");
@@ -389,5 +510,5 @@ int SensorService::run() {
   if (m_connected) CloseCom(com);
   m_connected = false;
   StopTrace();
-  return 0;
+  return status;
 }

@@ -2,7 +2,8 @@
 // raw values polled at the line's pace, through the same link, parameter and run-loop
 // operations as the window and the monitor sub-command. Reconnects when the port goes and
 // comes back; serves the values over Modbus TCP and MQTT. Single thread: Modbus requests,
-// signals and timers run nested in the polling loop's event handling, as a window press does.
+// signals and timers run nested in the polling loop's event handling, as a window press does;
+// a Modbus write is carried to the sensor from there and answered once it is confirmed.
 #pragma once
 #include <QTimer>
 #include <memory>
@@ -29,8 +30,6 @@ class SensorService : public RegisterSource {
 
   // RegisterSource.
   void liveValues(regmap::LiveValues* out) const override;
-  bool connected() const override { return m_connected; }
-  bool loopRunning() const override { return m_polling; }
   bool runWanted() const override { return m_runWanted; }
   void pages(uint16_t out[2][regmap::kPageWords]) const override;
   WriteOutcome writeHolding(int address, const uint16_t* values, int count) override;
@@ -44,6 +43,16 @@ class SensorService : public RegisterSource {
   bool openSensor();
   void closeSensor();
   void applyReload();
+  void applyReloadWhenFree();
+  // Whether a write or a read-back is being carried to the sensor now.
+  bool exchanging() const;
+  // Holds both pages as the sensor confirmed them, and passes over the set point and tolerance
+  // of a run-loop reply that was requested before they were confirmed.
+  void holdConfirmed(const uint16_t pages[2][regmap::kPageWords], bool requestWasOnTheLine);
+  // After a write the sensor did not confirm: reads both pages back once it answers again.
+  void readBackPages();
+  // Whether the sensor still answers, with the polling loop's request on the line settled.
+  bool sensorAnswers();
   // Handles events until `seconds` pass or `done()` holds (checked after each event).
   template <typename Done>
   void idle(double seconds, Done done);
@@ -66,6 +75,11 @@ class SensorService : public RegisterSource {
   bool m_terminating = false;
   bool m_reloadPending = false;
   bool m_portChanged = false;
+  bool m_starting = false;       // the start-up conversation is running
+  bool m_inWrite = false;        // a Modbus write or a read-back is on its way
+  bool m_readBackWanted = false; // a write was not confirmed: what the sensor holds is unknown
+  bool m_firstOpen = true;
+  int m_repliesToPassOver = 0;   // run-loop replies that carry set points from before a write
   std::string m_lastFailure;  // the reason last logged for not connecting
 
   uint16_t m_pages[2][regmap::kPageWords] = {};

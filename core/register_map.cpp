@@ -1,4 +1,4 @@
-#include "modbus/register_map.h"
+#include "core/register_map.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -27,7 +27,11 @@ bool InTolerance(const LiveValues& v) {
          static_cast<long>(v.tolerance);
 }
 
-void InputRegisters(const LiveValues& v, uint16_t out[kInputRegisters]) {
+bool Fresh(const LiveValues& v, double staleAfter) {
+  return v.connected && v.sequence > 0 && v.ageSeconds >= 0 && v.ageSeconds <= staleAfter;
+}
+
+void InputRegisters(const LiveValues& v, double staleAfter, uint16_t out[kInputRegisters]) {
   const uint32_t um = static_cast<uint32_t>(v.micrometres);
   out[kMeasured] = v.measured;
   out[kLeftEdge] = v.leftEdge;
@@ -37,7 +41,8 @@ void InputRegisters(const LiveValues& v, uint16_t out[kInputRegisters]) {
   out[kMicrometresLow] = static_cast<uint16_t>(um & 0xFFFF);
   out[kSetPoint] = v.setPoint;
   out[kTolerance] = v.tolerance;
-  out[kInTolerance] = v.sequence > 0 && InTolerance(v) ? 1 : 0;
+  // A PLC interlock on this word must never pass parts on a value that is no longer current.
+  out[kInTolerance] = Fresh(v, staleAfter) && InTolerance(v) ? 1 : 0;
   out[kLaserPower] = v.laserPower;
   out[kAnalogMax] = v.analogMax;
   out[kAnalogMin] = v.analogMin;
@@ -46,6 +51,14 @@ void InputRegisters(const LiveValues& v, uint16_t out[kInputRegisters]) {
   const double ms = v.ageSeconds * 1000.0;
   out[kAgeMs] = v.ageSeconds < 0 || ms >= kAgeUnknown ? kAgeUnknown
                                                       : static_cast<uint16_t>(std::floor(ms));
+}
+
+void DiscreteInputs(const LiveValues& v, double staleAfter, bool out[kDiscreteInputs]) {
+  const bool fresh = Fresh(v, staleAfter);
+  out[kConnected] = v.connected;
+  out[kInToleranceBit] = fresh && InTolerance(v);
+  out[kLoopRunning] = v.polling;
+  out[kValueFresh] = fresh;
 }
 
 bool KeptByRangeChecks(const uint16_t pages[2][kPageWords], const uint16_t changed[2],

@@ -15,19 +15,26 @@ enum InputRegister {
   kMicrometresLow = 5,
   kSetPoint = 6,
   kTolerance = 7,
-  kInTolerance = 8,      // 1/0
+  kInTolerance = 8,      // 1 only while the value is fresh and within the tolerance
   kLaserPower = 9,
   kAnalogMax = 10,
   kAnalogMin = 11,
   kSequenceHigh = 12,    // replies taken since the start, high word first
   kSequenceLow = 13,
-  kAgeMs = 14,           // age of the newest value; 65535 when older or none
+  kAgeMs = 14,           // age of the newest value in ms; 65535 when older or none
   kInputRegisters = 15,
 };
 constexpr uint16_t kAgeUnknown = 65535;
 
-// Discrete inputs.
-enum DiscreteInput { kConnected = 0, kInToleranceBit = 1, kLoopRunning = 2, kDiscreteInputs = 3 };
+// Discrete inputs. "Value fresh" says whether the input registers are current: the sensor is
+// connected and its newest value is no older than the stale age.
+enum DiscreteInput {
+  kConnected = 0,
+  kInToleranceBit = 1,
+  kLoopRunning = 2,
+  kValueFresh = 3,
+  kDiscreteInputs = 4,
+};
 
 // Coils: 0 run (1 polls, 0 stops), 1 teach (writing 1 teaches the set point).
 enum Coil { kRunCoil = 0, kTeachCoil = 1, kCoils = 2 };
@@ -46,11 +53,18 @@ struct LiveValues {
   uint16_t setPoint = 0, tolerance = 0, laserPower = 0, analogMax = 0, analogMin = 0;
   uint32_t sequence = 0;  // 0: no reply yet
   double ageSeconds = -1; // negative: no reply yet
+  bool connected = false; // the port is open and the sensor was identified
+  bool polling = false;   // the run loop is polling
 };
 // |measured - set point| <= tolerance.
 bool InTolerance(const LiveValues& v);
-// The 15 input registers for `v`.
-void InputRegisters(const LiveValues& v, uint16_t out[kInputRegisters]);
+// Whether `v` is current: connected, with a value no older than `staleAfter` seconds.
+bool Fresh(const LiveValues& v, double staleAfter);
+// The 15 input registers for `v`. "In tolerance" is 0 unless the value is fresh; the other
+// registers keep the last value received, the age keeps counting.
+void InputRegisters(const LiveValues& v, double staleAfter, uint16_t out[kInputRegisters]);
+// The discrete inputs for `v`; `out[k]` for input k.
+void DiscreteInputs(const LiveValues& v, double staleAfter, bool out[kDiscreteInputs]);
 
 // Whether the window's panel refresh keeps every word of `pages` that `changed` marks (bit k of
 // changed[page] for word k): a value the refresh would replace is out of range. The slope
