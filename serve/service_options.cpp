@@ -1,4 +1,5 @@
 #include "serve/service_options.h"
+#include "serve/unit_instance.h"
 
 #include <QFileInfo>
 #include <QSettings>
@@ -37,7 +38,7 @@ bool parseBool(const std::string& text, bool* out) {
 // Sets `key` from `value`; false with the reason in `error`.
 bool apply(ServiceOptions* o, const std::string& key, const std::string& value, std::string* error) {
   if (key == "port") {
-    o->port = value;
+    if (!PortDevice(value, &o->port, error)) return false;
   } else if (key == "modbus") {
     if (value.empty()) {
       o->modbusAddress.clear();
