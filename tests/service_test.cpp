@@ -213,6 +213,21 @@ TEST_F(Service, OptionsOverrideTheFileAndSighupReadsItAgain) {
   EXPECT_EQ(registers({"ir", "12", "2"}, second).size(), 2u) << log;
 }
 
+// Two masters on one line would answer each other's requests: a second service on a port that
+// one already holds does not start, and says why.
+TEST_F(Service, ASecondServiceOnTheSamePortIsRefused) {
+  start();
+  ASSERT_TRUE(waitForLog("<6>connected to " + device)) << log;
+  QProcess second;
+  second.start(QStringLiteral(ORVEX_BINARY_DIR "/serve/orvex-zevord"),
+               {"--port", QString::fromStdString(device)});
+  ASSERT_TRUE(second.waitForFinished(20000)) << "the second service runs on";
+  EXPECT_EQ(second.exitCode(), 1);
+  const std::string said = second.readAllStandardError().toStdString();
+  EXPECT_NE(said.find("<3>" + device + " is held by another program"), std::string::npos) << said;
+  EXPECT_TRUE(polling()) << "the first one stopped polling";
+}
+
 TEST_F(Service, TellsTheServiceManagerReadyStatusAndWatchdog) {
   const std::string path = dir.file("notify.sock");
   const int fd = socket(AF_UNIX, SOCK_DGRAM | SOCK_NONBLOCK, 0);
