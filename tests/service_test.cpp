@@ -336,6 +336,11 @@ TEST_F(Service, OptionsOverrideTheFileAndSighupReadsItAgain) {
   ::kill(static_cast<pid_t>(service.processId()), SIGHUP);
   ASSERT_TRUE(waitForLog("<3>reload:")) << log;
   EXPECT_EQ(registers({"ir", "12", "2"}, second).size(), 2u) << log;
+  // So does a broker address the publisher could not use, beside a good Modbus change.
+  WriteAll(conf, "modbus=127.0.0.1:" + std::to_string(first) + "\nmqtt=ftp://x\n");
+  ::kill(static_cast<pid_t>(service.processId()), SIGHUP);
+  ASSERT_TRUE(waitForLog("<3>reload: mqtt: ")) << log;
+  EXPECT_EQ(registers({"ir", "12", "2"}, second).size(), 2u) << log;
 }
 
 TEST_F(Service, TellsTheServiceManagerReadyStatusAndWatchdog) {
