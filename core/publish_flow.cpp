@@ -79,4 +79,18 @@ double Backoff::next() {
   return wait;
 }
 
+bool TroubleReport::trouble(double now) {
+  if (m_toldTrouble && now - m_lastTrouble < m_interval) return false;
+  m_toldTrouble = true;
+  m_lastTrouble = now;
+  m_connectionDue = true;
+  return true;
+}
+
+bool TroubleReport::connected() {
+  const bool tell = m_connectionDue;
+  m_connectionDue = false;
+  return tell;
+}
+
 }  // namespace publish

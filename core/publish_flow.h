@@ -89,4 +89,24 @@ class Backoff {
   double m_first, m_most, m_next;
 };
 
+// When the log tells of the broker: a trouble (a refused or failed attempt, a lost connection)
+// at once when it starts, then at most once every `interval` seconds while troubles go on; a
+// connection when a trouble was told since the connection told before it. A broker that comes
+// and goes thus costs at most two lines an interval, and the log never shows a trouble as the
+// last word while the broker is reached.
+class TroubleReport {
+ public:
+  explicit TroubleReport(double interval = 60.0) : m_interval(interval) {}
+  // A trouble at `now` (seconds on a steady clock): whether to tell it.
+  bool trouble(double now);
+  // A connection: whether to tell it.
+  bool connected();
+
+ private:
+  double m_interval;
+  bool m_toldTrouble = false;     // a trouble was ever told
+  double m_lastTrouble = 0.0;     // when the last one told was
+  bool m_connectionDue = true;    // the next connection is told (the first one is)
+};
+
 }  // namespace publish

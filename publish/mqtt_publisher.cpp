@@ -1,7 +1,10 @@
 #include "publish/mqtt_publisher.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdint>
+#include <cstring>
 #include <fstream>
 
 #include <mosquitto.h>
@@ -46,6 +49,50 @@ double steadyNow() {
   return duration<double>(steady_clock::now().time_since_epoch()).count();
 }
 
+// A library or system message as part of a sentence: first letter small, no full stop.
+std::string inSentence(std::string text) {
+  while (!text.empty() && (text.back() == '.' || text.back() == '\n')) text.pop_back();
+  const auto upper = [&](size_t i) { return i < text.size() && text[i] >= 'A' && text[i] <= 'Z'; };
+  if (upper(0) && !upper(1)) text[0] = static_cast<char>(text[0] - 'A' + 'a');  // "TLS" stays
+  return text;
+}
+
+// Why the broker could not be reached or was lost; `err` is errno right after the call that
+// returned `rc`.
+std::string downReason(int rc, int err) {
+  switch (rc) {
+    case MOSQ_ERR_ERRNO:
+      if (err != 0) {
+        char buffer[128];
+        return inSentence(strerror_r(err, buffer, sizeof buffer));
+      }
+      return "connection lost";
+    case MOSQ_ERR_CONN_LOST:
+    case MOSQ_ERR_NO_CONN:
+      return "connection lost";
+    case MOSQ_ERR_EAI:
+      return "host name not found";
+    case MOSQ_ERR_KEEPALIVE:
+      return "no answer within the keep-alive";
+    case MOSQ_ERR_TLS:
+      return "TLS handshake failed";
+    default:
+      return inSentence(mosquitto_strerror(rc));
+  }
+}
+
+// The broker's answer to a connection it refuses (MQTT 3.1.1 CONNACK return codes).
+std::string refusalReason(int code) {
+  switch (code) {
+    case 1: return "protocol version not accepted";
+    case 2: return "client id rejected";
+    case 3: return "broker unavailable";
+    case 4: return "bad user name or password";
+    case 5: return "not authorised";
+    default: return "code " + std::to_string(code);
+  }
+}
+
 }  // namespace
 
 struct MqttPublisher::Net {
@@ -56,6 +103,14 @@ struct MqttPublisher::Net {
   std::vector<publish::DiscoveryMessage> discovery;  // empty when discovery is off
   int goodbyeMid = -1;        // the message id of the "offline" said at the end
   bool goodbyeAcked = false;  // the broker has acknowledged it
+  std::string broker;         // HOST:PORT, for the log
+  // What the log has been told of the broker.
+  publish::TroubleReport report;
+  bool inTrouble = false;     // no connection since the trouble began
+  bool troubleTold = false;   // a line told of this trouble
+  double troubleSince = 0.0;
+  long long troubleAttempts = 0;
+  std::string refusal;        // the broker's reason, when it refused the attempt under way
 };
 
 void MqttLibraryInit() { mosquitto_lib_init(); }
@@ -93,11 +148,21 @@ bool MqttPublisher::start(const PublisherConfig& config, const publish::SensorId
   m_sequence = 0;
   m_sent = 0;
   m_connects = 0;
+  m_failures = 0;
   m_connected = false;
   m_stop = false;
+  m_sensor = -1;
+  m_sensorDue = false;
+  {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_state = "connecting";
+  }
 
   auto net = std::make_unique<Net>();
   net->topicBase = m_config.url.prefix + "/" + m_id + "/";
+  const bool v6 = config.url.host.find(':') != std::string::npos;
+  net->broker = (v6 ? "[" + config.url.host + "]" : config.url.host) + ":" +
+                std::to_string(config.url.port);
   net->infoPayload = publish::InfoPayload(identity);
   if (config.haDiscovery)
     net->discovery = publish::DiscoveryMessages(net->topicBase, m_id, identity);
@@ -126,8 +191,12 @@ bool MqttPublisher::start(const PublisherConfig& config, const publish::SensorId
   }
   mosquitto_connect_callback_set(net->mosq, [](mosquitto* mosq, void* obj, int result) {
     auto* self = static_cast<MqttPublisher*>(obj);
-    if (result != 0) return;  // refused (bad credentials): the broker closes, we retry later
     Net& n = *self->m_net;
+    if (result != 0) {
+      // Refused (bad credentials, say): the broker closes, the loop sees it and tries later.
+      n.refusal = refusalReason(result);
+      return;
+    }
     n.backoff.reset();
     const std::string status = n.topicBase + "status";
     const std::string info = n.topicBase + "info";
@@ -137,8 +206,13 @@ bool MqttPublisher::start(const PublisherConfig& config, const publish::SensorId
     for (const publish::DiscoveryMessage& d : n.discovery)
       mosquitto_publish(mosq, nullptr, d.topic.c_str(), static_cast<int>(d.payload.size()),
                         d.payload.data(), 1, true);
+    // The sensor's state again: a subscriber must not depend on the broker having kept it.
+    // Taken as due first, read second, so a change meanwhile goes out once more.
+    self->m_sensorDue = false;
+    if (self->m_sensor >= 0) self->publishSensor(self->m_sensor == 1);
     ++self->m_connects;
     self->m_connected = true;
+    self->brokerUp();
   });
   mosquitto_publish_callback_set(net->mosq, [](mosquitto*, void* obj, int mid) {
     Net& n = *static_cast<MqttPublisher*>(obj)->m_net;
@@ -167,6 +241,81 @@ void MqttPublisher::stop(double drainSeconds) {
   m_net.reset();
   close(m_wakeFd);
   m_wakeFd = -1;
+}
+
+void MqttPublisher::setSensorConnected(bool connected) {
+  m_sensor = connected ? 1 : 0;
+  m_sensorDue = true;
+  const uint64_t one = 1;
+  if (m_wakeFd >= 0 && write(m_wakeFd, &one, sizeof one) < 0) {
+    // The counter only fails when it would overflow: the thread is awake anyway.
+  }
+}
+
+std::string MqttPublisher::brokerState() const {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  return m_state;
+}
+
+void MqttPublisher::setState(const std::string& state) {
+  {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_state == state) return;
+    m_state = state;
+  }
+  if (m_config.stateChanged) m_config.stateChanged();
+}
+
+void MqttPublisher::tell(int priority, const std::string& text) const {
+  if (m_config.log) m_config.log(priority, text);
+}
+
+std::string MqttPublisher::countsText() const {
+  const PublisherCounts c = counts();
+  return "sent " + std::to_string(c.sent) + ", lost " + std::to_string(c.lost) + ", reconnects " +
+         std::to_string(std::max(0LL, c.connects - 1));
+}
+
+void MqttPublisher::brokerUp() {
+  Net& n = *m_net;
+  n.inTrouble = false;
+  n.troubleTold = false;
+  setState("connected");
+  if (n.report.connected())
+    tell(m_connects > 1 ? kPublisherNotice : kPublisherInfo,
+         "connected to the broker " + n.broker + " (" + countsText() + ")");
+}
+
+void MqttPublisher::brokerTrouble(const std::string& state) {
+  Net& n = *m_net;
+  const double now = steadyNow();
+  ++m_failures;
+  if (!n.inTrouble) {
+    n.inTrouble = true;
+    n.troubleTold = false;
+    n.troubleSince = now;
+    n.troubleAttempts = 0;
+  }
+  ++n.troubleAttempts;
+  setState(state);
+  if (!n.report.trouble(now)) return;
+  std::string text = "broker " + n.broker + ": ";
+  if (n.troubleTold)
+    text += "still " + state + ", for " +
+            std::to_string(static_cast<long long>(now - n.troubleSince)) + " s and " +
+            std::to_string(n.troubleAttempts) + " attempts";
+  else
+    text += state;
+  text += "; trying again (" + countsText() + ")";
+  n.troubleTold = true;
+  tell(state.rfind("refused", 0) == 0 ? kPublisherError : kPublisherWarning, text);
+}
+
+void MqttPublisher::publishSensor(bool connected) {
+  const std::string topic = m_net->topicBase + "sensor";
+  const char* payload = connected ? "connected" : "lost";
+  mosquitto_publish(m_net->mosq, nullptr, topic.c_str(), static_cast<int>(std::strlen(payload)),
+                    payload, 1, true);
 }
 
 void MqttPublisher::enqueue(publish::Message message) {
@@ -225,6 +374,7 @@ PublisherCounts MqttPublisher::counts() const {
   c.connected = m_connected;
   c.sent = m_sent;
   c.connects = m_connects;
+  c.failures = m_failures;
   std::lock_guard<std::mutex> lock(m_mutex);
   c.queued = static_cast<long long>(m_queue.size());
   c.lost = m_queue.dropped();
@@ -239,10 +389,14 @@ void MqttPublisher::run() {
   mosquitto* mosq = n.mosq;
   bool linked = false;  // a connection is open or being opened
   double retryAt = 0.0;
-  auto lose = [&]() {
+  auto lose = [&](int rc, int err) {
     m_connected = false;
     linked = false;
     retryAt = steadyNow() + n.backoff.next();
+    const std::string state =
+        n.refusal.empty() ? "down: " + downReason(rc, err) : "refused: " + n.refusal;
+    n.refusal.clear();
+    brokerTrouble(state);
   };
   auto drain = [&]() {
     publish::Message m;
@@ -275,11 +429,16 @@ void MqttPublisher::run() {
     }
     if (!linked) {
       if (steadyNow() >= retryAt) {
-        if (mosquitto_connect(mosq, m_config.url.host.c_str(), m_config.url.port,
-                              kKeepAliveSeconds) == MOSQ_ERR_SUCCESS)
+        errno = 0;
+        const int rc =
+            mosquitto_connect(mosq, m_config.url.host.c_str(), m_config.url.port, kKeepAliveSeconds);
+        const int err = errno;
+        if (rc == MOSQ_ERR_SUCCESS) {
           linked = true;
-        else
+        } else {
           retryAt = steadyNow() + n.backoff.next();
+          brokerTrouble("down: " + downReason(rc, err));
+        }
       }
       if (!linked) {
         if (m_stop) break;
@@ -289,15 +448,17 @@ void MqttPublisher::run() {
         continue;
       }
     }
+    if (m_connected && m_sensorDue.exchange(false)) publishSensor(m_sensor == 1);
     drain();
     pollfd fds[2] = {socketWatch(mosq), {m_wakeFd, POLLIN, 0}};
     // Once stopping, the wake-up that said so has been taken: the loop comes round again soon to
     // see whether all is out, instead of sleeping until the broker says something.
     if (poll(fds, 2, m_stop ? kStoppingWakeMs : kIdleWakeMs) < 0) continue;
     if (fds[1].revents) takeWake();
+    errno = 0;
     int rc = moveBytes(mosq, fds[0].revents);
     if (rc == MOSQ_ERR_SUCCESS) rc = mosquitto_loop_misc(mosq);
-    if (rc != MOSQ_ERR_SUCCESS) lose();
+    if (rc != MOSQ_ERR_SUCCESS) lose(rc, errno);
   }
 
   if (m_connected) {
@@ -307,6 +468,9 @@ void MqttPublisher::run() {
     // connection is reset, and a reset makes the broker throw away what it has not read yet:
     // the last values, the "offline" and the goodbye, which then comes as the last will.
     // Acknowledged, the "offline" has been read, and so has everything before it.
+    // The sensor is no longer watched: "lost" goes out before the "offline", so the broker has
+    // read it once the "offline" is acknowledged.
+    if (m_sensor >= 0) publishSensor(false);
     const std::string status = n.topicBase + "status";
     int mid = -1;
     if (mosquitto_publish(mosq, &mid, status.c_str(), 7, "offline", 1, true) == MOSQ_ERR_SUCCESS)
@@ -326,4 +490,5 @@ void MqttPublisher::run() {
     }
   }
   m_connected = false;
+  setState("stopped");
 }

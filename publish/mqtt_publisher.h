@@ -1,13 +1,16 @@
 // Publishes the run loop's live values to an MQTT broker through libmosquitto. The run loop
 // only appends to a bounded queue (no network call, no wait); a network thread of its own
 // connects, reconnects with back-off and sends. Topics under PREFIX/<sensor id>/: `status`
-// ("online"/"offline", retained, "offline" also as the last will), `info` (retained),
-// `values` and `alarm` (retained: a subscriber that comes later still learns whether the line
-// is out of tolerance now), JSON as in core/publish_format.h. With Home Assistant discovery on,
-// the retained configurations under homeassistant/sensor/ go out at every connection.
+// ("online"/"offline", retained, "offline" also as the last will), `sensor` ("connected"/"lost",
+// retained, once the owner has said it), `info` (retained), `values` and `alarm` (retained: a
+// subscriber that comes later still learns whether the line is out of tolerance now), JSON as
+// in core/publish_format.h. With Home Assistant discovery on, the retained configurations under
+// homeassistant/sensor/ go out at every connection. The connection, its refusal and its loss
+// are told to the owner's log as they happen, a trouble that lasts at most once a minute.
 #pragma once
 #include <atomic>
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -25,6 +28,19 @@ struct PublisherConfig {
   double rateHz = 0.0;   // 0: every reply; else each message also sums up its period
   bool haDiscovery = false;  // Home Assistant's discovery configurations
   size_t queueBound = 1000;
+  // Where the publisher tells of the broker: a priority as the journal numbers them
+  // (PublisherLogPriority) and a line without its end. Called on the network thread, one whole
+  // line a call; the text never holds the password. Empty: nothing is told.
+  std::function<void(int priority, const std::string& text)> log;
+  // Called on the network thread each time brokerState() changes. Empty: nobody is told.
+  std::function<void()> stateChanged;
+};
+
+enum PublisherLogPriority {
+  kPublisherError = 3,
+  kPublisherWarning = 4,
+  kPublisherNotice = 5,
+  kPublisherInfo = 6
 };
 
 struct PublisherCounts {
@@ -33,6 +49,7 @@ struct PublisherCounts {
   long long queued = 0;   // waiting in the queue now
   long long lost = 0;     // dropped because the queue was full
   long long connects = 0; // successful connections (1 + reconnections)
+  long long failures = 0; // attempts that failed or were refused, and connections lost
 };
 
 class MqttPublisher {
@@ -61,7 +78,16 @@ class MqttPublisher {
   bool attach();
   void detach();
 
+  // Whether the owner reaches its sensor: published retained on `sensor` now, again at every
+  // connection to the broker, and as "lost" before a clean stop. Call after start().
+  void setSensorConnected(bool connected);
+
   PublisherCounts counts() const;
+  // The broker as the network thread last found it: "connecting", "connected",
+  // "refused: REASON" (the broker's answer, e.g. "refused: not authorised") or
+  // "down: REASON" ("down: connection refused", "down: connection lost"); "stopped" when no
+  // thread runs.
+  std::string brokerState() const;
   // PREFIX/<sensor id>/`leaf`.
   std::string topic(const char* leaf) const;
   const std::string& sensorId() const { return m_id; }
@@ -71,6 +97,14 @@ class MqttPublisher {
   static void onRawValues(void* self);
   void enqueue(publish::Message message);
   void run();
+  // Network thread: the broker was reached, or an attempt failed or the connection went
+  // (`state` "down: ..." or "refused: ..."); sets the state and tells the log.
+  void brokerUp();
+  void brokerTrouble(const std::string& state);
+  void setState(const std::string& state);
+  void tell(int priority, const std::string& text) const;
+  std::string countsText() const;
+  void publishSensor(bool connected);
 
   PublisherConfig m_config;
   publish::SensorIdentity m_identity;
@@ -87,6 +121,10 @@ class MqttPublisher {
   std::atomic<bool> m_connected{false};
   std::atomic<long long> m_sent{0};
   std::atomic<long long> m_connects{0};
+  std::atomic<long long> m_failures{0};
+  std::string m_state = "stopped";         // under m_mutex
+  std::atomic<int> m_sensor{-1};           // -1 not said yet, 0 lost, 1 connected
+  std::atomic<bool> m_sensorDue{false};    // to be published at the next chance
 
   // Run loop side only.
   publish::RateThinner m_thinner;

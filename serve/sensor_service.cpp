@@ -217,7 +217,11 @@ bool SensorService::sensorAnswers() {
   return !(requestOnLine && LastFinishedResult() == LinkResult::Timeout) && !LinkAborted();
 }
 
-void SensorService::setStatus(const std::string& status) { NotifyStatus(status); }
+void SensorService::setStatus(const std::string& status) {
+  m_status = status;
+  // The broker's state rides along: "polling /dev/ttyUSB0; mqtt refused: not authorised".
+  NotifyStatus(m_publisher ? status + "; mqtt " + m_publisher->brokerState() : status);
+}
 
 void SensorService::holdPage(int page, const uint16_t* words) {
   std::memcpy(m_pages[page], words, sizeof m_pages[page]);
@@ -273,12 +277,23 @@ void SensorService::startPublisher() {
   config.caFile = m_options.mqttCa;
   config.sensorId = m_options.mqttId;
   config.rateHz = m_options.mqttRate;
+  // Told on the network thread: LogLine writes each line whole in one call.
+  config.log = [](int priority, const std::string& text) {
+    LogLine(static_cast<LogPriority>(priority), "mqtt: %s", text.c_str());
+  };
+  // The status is told from the service's thread: the change is handed over through the event
+  // loop, to an object of the service, so nothing arrives once the service is gone.
+  config.stateChanged = [this] {
+    QMetaObject::invokeMethod(
+        &m_wake, [this] { if (!m_status.empty()) setStatus(m_status); }, Qt::QueuedConnection);
+  };
   auto publisher = std::make_unique<MqttPublisher>();
   if (!publisher->start(config, CurrentSensorIdentity(), &error)) {
     LogLine(kLogError, "mqtt: %s", error.c_str());
     return;
   }
   publisher->attach();
+  publisher->setSensorConnected(m_connected);
   LogLine(kLogInfo, "mqtt: publishing to %s:%d under %s", config.url.host.c_str(), config.url.port,
           publisher->topic("").c_str());
   m_publisher = std::move(publisher);
@@ -289,7 +304,8 @@ void SensorService::stopPublisher() {
   m_publisher->detach();
   m_publisher->stop(kDrainSeconds);
   const PublisherCounts c = m_publisher->counts();
-  LogLine(kLogInfo, "mqtt: %lld sent, %lld lost, %lld not sent", c.sent, c.lost, c.queued);
+  LogLine(kLogInfo, "mqtt: %lld sent, %lld lost, %lld not sent, %lld reconnects", c.sent, c.lost,
+          c.queued, c.connects > 1 ? c.connects - 1 : 0);
   m_publisher.reset();
 }
 
@@ -342,6 +358,7 @@ bool SensorService::openSensor() {
           m_device.c_str(), id.board, id.ccdType, id.ccdResolution, id.firmwareVersion,
           id.firmware.c_str());
   m_connected = true;
+  if (m_publisher) m_publisher->setSensorConnected(true);
   return true;
 }
 
@@ -350,6 +367,7 @@ void SensorService::closeSensor() {
   ReleaseLine();
   CloseCom(com);
   m_connected = false;
+  if (m_publisher) m_publisher->setSensorConnected(false);
 }
 
 void SensorService::terminate() {

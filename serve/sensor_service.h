@@ -81,6 +81,7 @@ class SensorService : public RegisterSource {
   bool m_firstOpen = true;
   int m_repliesToPassOver = 0;   // run-loop replies that carry set points from before a write
   std::string m_lastFailure;  // the reason last logged for not connecting
+  std::string m_status;       // the service's part of STATUS=, the broker's is added
 
   uint16_t m_pages[2][regmap::kPageWords] = {};
   uint32_t m_sequence = 0;

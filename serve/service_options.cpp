@@ -1,11 +1,19 @@
 #include "serve/service_options.h"
 #include "serve/unit_instance.h"
 
-#include <QFileInfo>
-#include <QSettings>
-#include <QStringList>
+#include <arpa/inet.h>
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <cmath>
 #include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+
+#include "core/ini_text.h"
+#include "core/publish_format.h"
 
 namespace {
 
@@ -15,16 +23,32 @@ struct Key {
   const char* name;
   bool flag;
 };
-const Key kKeys[] = {{"port", false},   {"modbus", false},   {"modbus-writable", true},
-                     {"mqtt", false},   {"mqtt-id", false},  {"mqtt-user", false},
-                     {"mqtt-ca", false}, {"mqtt-rate", false}, {"trace", false},
-                     {"simulate", true}};
+const Key kKeys[] = {{"port", false},         {"modbus", false},
+                     {"modbus-writable", true}, {"modbus-unit", false},
+                     {"modbus-max-clients", false}, {"modbus-idle-timeout", false},
+                     {"stale-after", false},  {"mqtt", false},
+                     {"mqtt-id", false},      {"mqtt-user", false},
+                     {"mqtt-ca", false},      {"mqtt-rate", false},
+                     {"trace", false},        {"simulate", true}};
+
+// The sections of the file whose keys are read: keys before any section count as [General].
+const std::vector<std::string> kSections = {"General", "service"};
+
+// A configuration is a few hundred bytes; anything far larger is the wrong file.
+constexpr long long kMostConfigBytes = 64 * 1024;
+
+constexpr int kUnitLow = 1, kUnitHigh = 247;  // the addresses of a Modbus serial line
+constexpr int kClientsLow = 1, kClientsHigh = 256;
+constexpr double kMostIdleSeconds = 86400.0;
+constexpr double kMostStaleSeconds = 3600.0;
 
 const Key* findKey(const std::string& name) {
   for (const Key& k : kKeys)
     if (name == k.name) return &k;
   return nullptr;
 }
+
+std::string quoted(const std::string& text) { return "'" + ini::Escaped(text) + "'"; }
 
 bool parseBool(const std::string& text, bool* out) {
   std::string t = text;
@@ -35,25 +59,96 @@ bool parseBool(const std::string& text, bool* out) {
   return true;
 }
 
+// A whole number written in decimal digits only, from `low` to `high`.
+bool parseWhole(const std::string& text, int low, int high, int* out) {
+  if (text.empty() || text.size() > 9 ||
+      !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
+    return false;
+  const int n = std::atoi(text.c_str());
+  if (n < low || n > high) return false;
+  *out = n;
+  return true;
+}
+
+// A finite decimal number ("0.5", "2", "1e-3"): no "nan", "inf", hexadecimal, or a number too
+// large for a double ("1e999").
+bool parseFinite(const std::string& text, double* out) {
+  if (text.empty() || text.find_first_not_of("0123456789.eE+-") != std::string::npos)
+    return false;
+  errno = 0;
+  char* end = nullptr;
+  const double v = std::strtod(text.c_str(), &end);
+  if (*end || errno == ERANGE || !std::isfinite(v)) return false;
+  *out = v;
+  return true;
+}
+
+// RFC 1123: labels of 1 to 63 letters, digits and hyphens, no hyphen at either end, 253 bytes at
+// most. A name of digits and dots only is a mistyped address, not a name.
+bool isHostName(const std::string& name) {
+  if (name.empty() || name.size() > 253) return false;
+  if (name.find_first_not_of("0123456789.") == std::string::npos) return false;
+  size_t start = 0;
+  for (;;) {
+    const size_t dot = name.find('.', start);
+    const std::string label = name.substr(start, dot == std::string::npos ? dot : dot - start);
+    if (label.empty() || label.size() > 63 || label.front() == '-' || label.back() == '-')
+      return false;
+    for (const char c : label)
+      if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+            c == '-'))
+        return false;
+    if (dot == std::string::npos) return true;
+    start = dot + 1;
+  }
+}
+
 // Sets `key` from `value`; false with the reason in `error`.
 bool apply(ServiceOptions* o, const std::string& key, const std::string& value, std::string* error) {
+  size_t badLength = 0;
+  const size_t bad = ini::FindJunk(value, false, &badLength);
+  if (bad != std::string::npos) {
+    *error = key + ": " + quoted(value) + " holds " + ini::JunkText(value, bad, badLength);
+    return false;
+  }
   if (key == "port") {
     if (!PortDevice(value, &o->port, error)) return false;
   } else if (key == "modbus") {
+    std::string why;
     if (value.empty()) {
       o->modbusAddress.clear();
       o->modbusPort = 0;
-    } else if (!ParseModbusListen(value, &o->modbusAddress, &o->modbusPort)) {
-      *error = "modbus: '" + value + "' is not [ADDRESS:]PORT";
+    } else if (!ParseModbusListen(value, &o->modbusAddress, &o->modbusPort, &why)) {
+      *error = "modbus: " + quoted(value) + " is not [ADDRESS:]PORT: " + why;
       return false;
     }
   } else if (key == "modbus-writable" || key == "simulate") {
     bool on = false;
     if (!parseBool(value, &on)) {
-      *error = key + ": '" + value + "' is not true or false";
+      *error = key + ": " + quoted(value) + " is not true or false";
       return false;
     }
     (key == "simulate" ? o->simulate : o->modbusWritable) = on;
+  } else if (key == "modbus-unit") {
+    if (!parseWhole(value, kUnitLow, kUnitHigh, &o->modbusUnit)) {
+      *error = key + ": " + quoted(value) + " is not a unit id from 1 to 247";
+      return false;
+    }
+  } else if (key == "modbus-max-clients") {
+    if (!parseWhole(value, kClientsLow, kClientsHigh, &o->modbusMaxClients)) {
+      *error = key + ": " + quoted(value) + " is not a number of clients from 1 to 256";
+      return false;
+    }
+  } else if (key == "modbus-idle-timeout" || key == "stale-after") {
+    const bool idle = key == "modbus-idle-timeout";
+    const double most = idle ? kMostIdleSeconds : kMostStaleSeconds;
+    double seconds = 0;
+    if (!parseFinite(value, &seconds) || seconds <= 0 || seconds > most) {
+      *error = key + ": " + quoted(value) + " is not a time in seconds above 0 and at most " +
+               std::to_string(static_cast<int>(most));
+      return false;
+    }
+    (idle ? o->modbusIdleTimeout : o->staleAfter) = seconds;
   } else if (key == "mqtt") {
     o->mqttUrl = value;
   } else if (key == "mqtt-id") {
@@ -63,10 +158,9 @@ bool apply(ServiceOptions* o, const std::string& key, const std::string& value, 
   } else if (key == "mqtt-ca") {
     o->mqttCa = value;
   } else if (key == "mqtt-rate") {
-    char* end = nullptr;
-    const double hz = std::strtod(value.c_str(), &end);
-    if (value.empty() || *end || hz < 0) {
-      *error = "mqtt-rate: '" + value + "' is not a rate in Hz";
+    double hz = 0;
+    if (!parseFinite(value, &hz) || hz < 0) {
+      *error = "mqtt-rate: " + quoted(value) + " is not a rate in Hz (0 or more)";
       return false;
     }
     o->mqttRate = hz;
@@ -76,23 +170,74 @@ bool apply(ServiceOptions* o, const std::string& key, const std::string& value, 
   return true;
 }
 
+// The whole of `file`, at most kMostConfigBytes; false with the reason in `error`.
+bool readConfigFile(const std::string& file, std::string* text, std::string* error) {
+  const std::string name = ini::Escaped(file);
+  struct stat st {};
+  if (::stat(file.c_str(), &st) != 0) {
+    *error = name + (errno == ENOENT ? ": no such file" : ": " + std::string(std::strerror(errno)));
+    return false;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    *error = name + ": not a regular file";
+    return false;
+  }
+  if (st.st_size > kMostConfigBytes) {
+    *error = name + ": " + std::to_string(static_cast<long long>(st.st_size)) +
+             " bytes, too large for a configuration file (at most " +
+             std::to_string(kMostConfigBytes) + ")";
+    return false;
+  }
+  std::ifstream in(file, std::ios::binary);
+  if (!in) {
+    *error = name + ": not a readable file: " + std::strerror(errno);
+    return false;
+  }
+  text->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  if (in.bad() || static_cast<long long>(text->size()) > kMostConfigBytes) {
+    *error = name + ": could not be read whole";
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
-bool ParseModbusListen(const std::string& text, std::string* address, int* port) {
-  std::string host = "127.0.0.1", number = text;
-  const size_t colon = text.rfind(':');
-  if (colon != std::string::npos) {
-    host = text.substr(0, colon);
-    number = text.substr(colon + 1);
-    if (host.size() >= 2 && host.front() == '[' && host.back() == ']')
-      host = host.substr(1, host.size() - 2);
-    if (host.empty()) return false;
-  }
-  if (number.empty() || number.size() > 5 ||
-      !std::all_of(number.begin(), number.end(), ::isdigit))
+bool ParseModbusListen(const std::string& text, std::string* address, int* port,
+                       std::string* why) {
+  auto fail = [why](const std::string& reason) {
+    if (why) *why = reason;
     return false;
-  const int p = std::atoi(number.c_str());
-  if (p < 1 || p > 65535) return false;
+  };
+  std::string host = "127.0.0.1", number = text;
+  if (!text.empty() && text[0] == '[') {
+    const size_t close = text.find(']');
+    if (close == std::string::npos) return fail("the IPv6 address has no closing ']'");
+    host = text.substr(1, close - 1);
+    if (close + 1 >= text.size() || text[close + 1] != ':')
+      return fail("a port must follow the IPv6 address: [ADDRESS]:PORT");
+    number = text.substr(close + 2);
+    in6_addr v6{};
+    if (inet_pton(AF_INET6, host.c_str(), &v6) != 1)
+      return fail(quoted(host) + " is not an IPv6 address");
+  } else {
+    const size_t colon = text.rfind(':');
+    if (colon != std::string::npos) {
+      host = text.substr(0, colon);
+      number = text.substr(colon + 1);
+      if (host.empty()) return fail("no address before ':'");
+      if (host.find(':') != std::string::npos)
+        return fail("an IPv6 address goes in brackets: [ADDRESS]:PORT");
+      in_addr v4{};
+      if (inet_pton(AF_INET, host.c_str(), &v4) != 1 && !isHostName(host))
+        return fail(quoted(host) + " is neither an IPv4 address (four numbers from 0 to 255 "
+                                   "with dots) nor a host name");
+    }
+  }
+  int p = 0;
+  if (number.empty()) return fail("no port");
+  if (!parseWhole(number, 1, 65535, &p))
+    return fail(quoted(number) + " is not a port from 1 to 65535");
   *address = host;
   *port = p;
   return true;
@@ -111,7 +256,7 @@ ParsedCommandLine ParseServiceCommandLine(const std::vector<std::string>& args) 
       continue;
     }
     if (arg.rfind("--", 0) != 0) {
-      r.error = "unexpected argument '" + arg + "'";
+      r.error = "unexpected argument " + quoted(arg);
       break;
     }
     std::string name = arg.substr(2), value;
@@ -134,7 +279,8 @@ ParsedCommandLine ParseServiceCommandLine(const std::vector<std::string>& args) 
     }
     const Key* key = findKey(name);
     if (!key) {
-      r.error = "unknown option '--" + name + "'";
+      // Only the name: a value given with '=' may be a password meant for another program.
+      r.error = "unknown option '--" + ini::Escaped(name) + "'";
       break;
     }
     if (key->flag) {
@@ -155,39 +301,24 @@ ParsedCommandLine ParseServiceCommandLine(const std::vector<std::string>& args) 
 
 bool LoadServiceConfig(const std::string& file, const std::vector<std::string>& keep,
                        ServiceOptions* options, std::string* error) {
-  const QFileInfo info(QString::fromStdString(file));
-  if (!info.exists()) {
-    *error = file + ": no such file";
-    return false;
-  }
-  if (!info.isFile() || !info.isReadable()) {
-    *error = file + ": not a readable file";
-    return false;
-  }
-  QSettings settings(QString::fromStdString(file), QSettings::IniFormat);
-  if (settings.status() != QSettings::NoError) {
-    *error = file + ": not an INI file";
+  std::string text;
+  if (!readConfigFile(file, &text, error)) return false;
+  const std::string name = ini::Escaped(file);
+  std::vector<ini::Entry> entries;
+  if (!ini::Read(text, kSections, &entries, error)) {
+    *error = name + ": " + *error;
     return false;
   }
   ServiceOptions next = *options;
-  for (const QString& k : settings.allKeys()) {
-    // Keys without a section are read as [General]; a [service] section is taken as well.
-    std::string name = k.toStdString();
-    const size_t slash = name.find('/');
-    if (slash != std::string::npos) name = name.substr(slash + 1);
-    const Key* key = findKey(name);
-    if (!key) {
-      *error = file + ": unknown key '" + name + "'";
+  for (const ini::Entry& e : entries) {
+    const std::string where = name + ": " + ini::Place(e) + ": ";
+    if (!findKey(e.key)) {
+      *error = where + "unknown key " + quoted(e.key);
       return false;
     }
-    if (std::find(keep.begin(), keep.end(), name) != keep.end()) continue;
-    const QVariant v = settings.value(k);
-    // QSettings splits an unquoted value with commas into a list: join it back.
-    const std::string value = v.typeId() == QMetaType::QStringList
-                                  ? v.toStringList().join(',').toStdString()
-                                  : v.toString().toStdString();
-    if (!apply(&next, name, value, error)) {
-      *error = file + ": " + *error;
+    if (std::find(keep.begin(), keep.end(), e.key) != keep.end()) continue;
+    if (!apply(&next, e.key, e.value, error)) {
+      *error = where + *error;
       return false;
     }
   }
@@ -205,6 +336,26 @@ bool CheckServiceOptions(const ServiceOptions& o, std::string* error) {
     *error = "--modbus-writable needs --modbus";
     return false;
   }
+  if (o.modbusUnit < kUnitLow || o.modbusUnit > kUnitHigh ||
+      o.modbusMaxClients < kClientsLow || o.modbusMaxClients > kClientsHigh ||
+      !(o.modbusIdleTimeout > 0 && o.modbusIdleTimeout <= kMostIdleSeconds) ||
+      !(o.staleAfter > 0 && o.staleAfter <= kMostStaleSeconds) ||
+      !(std::isfinite(o.mqttRate) && o.mqttRate >= 0)) {
+    *error = "a number of the Modbus or MQTT settings is out of its range";
+    return false;
+  }
+  // The publisher reads the address and the id again when it starts; a mistake found only
+  // then would leave a service running that publishes nothing.
+  publish::BrokerUrl url;
+  std::string why;
+  if (!o.mqttUrl.empty() && !publish::ParseBrokerUrl(o.mqttUrl, &url, &why)) {
+    *error = "mqtt: " + why;
+    return false;
+  }
+  if (!o.mqttId.empty() && !publish::IsValidSensorId(o.mqttId)) {
+    *error = "mqtt-id: " + quoted(o.mqttId) + " may hold only A-Z a-z 0-9 - _ . (1 to 64 of them)";
+    return false;
+  }
   return true;
 }
 
@@ -214,10 +365,17 @@ std::string ServiceHelpText() {
          "Runs one ORVEX sensor as a service: polls its live values at the line's pace and\n"
          "serves them to a PLC over Modbus TCP and to the plant over MQTT.\n\n"
          "  --port DEVICE            the sensor's serial port (/dev/ttyUSB0, /dev/serial/by-id/...)\n"
-         "  --modbus [ADDRESS:]PORT  serve Modbus TCP (unit id 1) on ADDRESS (127.0.0.1 when\n"
-         "                           left out; 0.0.0.0 serves every network)\n"
+         "  --modbus [ADDRESS:]PORT  serve Modbus TCP on ADDRESS (127.0.0.1 when left out;\n"
+         "                           0.0.0.0 serves every network): an IPv4 address, an IPv6\n"
+         "                           address in brackets ([::1]:1502) or a host name\n"
          "  --modbus-writable        let Modbus clients write holding registers and coils to\n"
          "                           the sensor (refused with exception 1 otherwise)\n"
+         "  --modbus-unit N          the unit id answered besides 0 and 255, 1 to 247 (default 1)\n"
+         "  --modbus-max-clients N   Modbus connections held at once, 1 to 256 (default 16)\n"
+         "  --modbus-idle-timeout S  close a Modbus client silent for S seconds, at most 86400\n"
+         "                           (default 60)\n"
+         "  --stale-after S          the newest value counts as stale S seconds after its reply,\n"
+         "                           at most 3600 (default 1)\n"
          "  --mqtt URL               publish to mqtt://HOST[:PORT]/PREFIX or mqtts://...\n"
          "  --mqtt-id NAME           the sensor's id in the topics (default: from identification)\n"
          "  --mqtt-user NAME         broker user; the password comes from the service credential\n"
@@ -225,8 +383,9 @@ std::string ServiceHelpText() {
          "  --mqtt-ca FILE           CA certificate for mqtts\n"
          "  --mqtt-rate HZ           publish at most HZ values a second (default: every reply)\n"
          "  --trace FILE             write every frame on the line to FILE\n"
-         "  --config FILE            INI file with the same names as keys (port=..., modbus=...);\n"
-         "                           the command line overrides it; SIGHUP reads it again\n"
+         "  --config FILE            INI file with the same names as keys (port=..., modbus=...),\n"
+         "                           each key once; the command line overrides it; SIGHUP reads\n"
+         "                           it again\n"
          "  --simulate[=SCENARIO]    run against the built-in virtual sensor (demo)\n"
          "  --help, --version\n";
 }

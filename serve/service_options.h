@@ -33,15 +33,21 @@ struct ParsedCommandLine {
   std::string error;               // empty when the line is good
 };
 
-// `args` without the program name.
+// `args` without the program name. Every text of the line quoted in `error` is escaped.
 ParsedCommandLine ParseServiceCommandLine(const std::vector<std::string>& args);
-// "[ADDRESS:]PORT" (the address 127.0.0.1 when left out); false for anything else.
-bool ParseModbusListen(const std::string& text, std::string* address, int* port);
+// "[ADDRESS:]PORT", the address 127.0.0.1 when left out. ADDRESS is a dotted IPv4 address, an
+// IPv6 address in brackets ("[::1]:1502", kept without them in `address`) or a host name of
+// letters, digits and hyphens (resolved by whoever listens, not here). False for anything else,
+// with the reason in `why` when given; `address` and `port` are then untouched.
+bool ParseModbusListen(const std::string& text, std::string* address, int* port,
+                       std::string* why = nullptr);
 // Reads `file` into `options`, leaving the keys in `keep` as they are. False with the reason in
-// `error` (a missing or unreadable file, a bad value, an unknown key); `options` is then
-// unchanged.
+// `error` (a missing, unreadable or oversized file, a bad line or value, an unknown section or
+// key, a key given twice, control characters or bytes that are not UTF-8); `options` is then
+// unchanged. The file's bytes reach `error` only escaped (\xNN).
 bool LoadServiceConfig(const std::string& file, const std::vector<std::string>& keep,
                        ServiceOptions* options, std::string* error);
-// Whether the options name a sensor and hold together; the reason otherwise.
+// Whether the options name a sensor and hold together (the broker address and sensor id as the
+// publisher reads them, every number in its range); the reason otherwise.
 bool CheckServiceOptions(const ServiceOptions& options, std::string* error);
 std::string ServiceHelpText();

@@ -1,6 +1,7 @@
 // Publishing to a real mosquitto broker on 127.0.0.1: the built program's `monitor --mqtt`
 // against the virtual sensor on a pseudo-terminal, a subscriber that checks topics and
-// payloads, and the publisher's queue while the broker is away.
+// payloads, the publisher's queue while the broker is away, the sensor's retained state, and
+// what the publisher tells its owner's log of the broker.
 #include <gtest/gtest.h>
 
 #include <QJsonDocument>
@@ -11,7 +12,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
+#include <mutex>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -257,6 +260,152 @@ TEST_F(MqttPublish, QueueHoldsItsBoundWhileTheBrokerIsDownAndCountsTheLoss) {
   EXPECT_EQ(c.queued, 0);
   EXPECT_EQ(c.lost, kSamples - static_cast<long long>(kBound));
   publisher.stop();
+  MqttLibraryCleanup();
+}
+
+// The lines a publisher tells its owner's log, gathered from its network thread.
+class ToldLines {
+ public:
+  std::function<void(int, const std::string&)> sink() {
+    return [this](int priority, const std::string& text) {
+      std::lock_guard<std::mutex> lock(m_mutex);
+      m_lines.push_back({priority, text});
+    };
+  }
+  // The lines that hold `part`, each as "<priority>text".
+  std::vector<std::string> with(const std::string& part) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    std::vector<std::string> out;
+    for (const auto& l : m_lines)
+      if (l.second.find(part) != std::string::npos)
+        out.push_back("<" + std::to_string(l.first) + ">" + l.second);
+    return out;
+  }
+  std::string all() {
+    std::string text;
+    for (const std::string& l : with("")) text += l + "\n";
+    return text;
+  }
+
+ private:
+  std::mutex m_mutex;
+  std::vector<std::pair<int, std::string>> m_lines;
+};
+
+long long liveOn(const std::vector<ReceivedMessage>& all, const std::string& topic,
+                 const std::string& payload) {
+  return std::count_if(all.begin(), all.end(), [&](const ReceivedMessage& m) {
+    return m.topic == topic && m.payload == payload && !m.retained;
+  });
+}
+
+TEST_F(MqttPublish, SensorStateIsRetainedSentAgainAtEveryConnectionAndLostAtTheStop) {
+  MqttLibraryInit();
+  ToldLines told;
+  std::atomic<int> stateChanges{0};
+  PublisherConfig config;
+  std::string error;
+  ASSERT_TRUE(publish::ParseBrokerUrl(broker.url("plant"), &config.url, &error));
+  config.sensorId = "t1";
+  config.log = told.sink();
+  config.stateChanged = [&] { ++stateChanges; };
+  MqttPublisher publisher;
+  ASSERT_TRUE(publisher.start(config, publish::SensorIdentity{}, &error)) << error;
+  publisher.setSensorConnected(true);
+  ASSERT_TRUE(subscriber.waitFor([](const std::vector<ReceivedMessage>& all) {
+    return last(all, "plant/t1/sensor") == "connected" && last(all, "plant/t1/status") == "online";
+  })) << told.all();
+  EXPECT_EQ(publisher.brokerState(), "connected");
+  EXPECT_GE(stateChanges.load(), 1);
+  const std::string address = "127.0.0.1:" + std::to_string(broker.port());
+  EXPECT_EQ(told.with("connected to the broker " + address).size(), 1u) << told.all();
+
+  // The sensor comes and goes: each change reaches the broker.
+  publisher.setSensorConnected(false);
+  ASSERT_TRUE(subscriber.waitFor([](const std::vector<ReceivedMessage>& all) {
+    return last(all, "plant/t1/sensor") == "lost";
+  }));
+  publisher.setSensorConnected(true);
+  ASSERT_TRUE(subscriber.waitFor([](const std::vector<ReceivedMessage>& all) {
+    return last(all, "plant/t1/sensor") == "connected";
+  }));
+
+  // The broker goes: told once, however often the publisher tries again meanwhile.
+  broker.stop();
+  ASSERT_TRUE(WaitUntil([&] { return publisher.counts().failures >= 4; })) << told.all();
+  EXPECT_EQ(publisher.brokerState().rfind("down: ", 0), 0u) << publisher.brokerState();
+  const std::vector<std::string> down = told.with(": down: ");
+  ASSERT_EQ(down.size(), 1u) << told.all();
+  EXPECT_EQ(down[0].rfind("<4>broker " + address + ": down: connection lost", 0), 0u) << down[0];
+  EXPECT_NE(down[0].find("(sent 0, lost 0, reconnects 0)"), std::string::npos) << down[0];
+
+  // Back: the sensor's state goes out again by itself, as a live message and not only as the
+  // broker's retained copy (which a restarted broker may not have kept).
+  const long long before =
+      liveOn(subscriber.messages(), "plant/t1/sensor", "connected");
+  ASSERT_TRUE(broker.start(dir.file("")));
+  ASSERT_TRUE(subscriber.waitFor([&](const std::vector<ReceivedMessage>& all) {
+    return liveOn(all, "plant/t1/sensor", "connected") > before;
+  }, 30.0)) << told.all();
+  ASSERT_TRUE(WaitUntil([&] { return told.with("connected to the broker").size() == 2; }))
+      << told.all();
+  EXPECT_NE(told.with("connected to the broker")[1].find("reconnects 1)"), std::string::npos)
+      << told.all();
+
+  // A clean stop: "lost" before "offline", and "lost" is what a later subscriber learns.
+  publisher.stop();
+  ASSERT_TRUE(subscriber.waitFor([](const std::vector<ReceivedMessage>& all) {
+    return last(all, "plant/t1/status") == "offline";
+  }));
+  const std::vector<ReceivedMessage> all = subscriber.messages();
+  ASSERT_GE(all.size(), 2u);
+  EXPECT_EQ(all[all.size() - 2].topic, "plant/t1/sensor");
+  EXPECT_EQ(all[all.size() - 2].payload, "lost");
+  EXPECT_EQ(publisher.brokerState(), "stopped");
+  TestSubscriber late;
+  ASSERT_TRUE(late.start(broker.port(), "plant/t1/sensor"));
+  EXPECT_TRUE(late.waitFor([](const std::vector<ReceivedMessage>& got) {
+    return !got.empty() && got.back().payload == "lost" && got.back().retained;
+  }));
+  MqttLibraryCleanup();
+}
+
+// A broker that wants a login, and a publisher with the wrong password: the refusal is told
+// with the broker's reason, once, and the password never.
+TEST(MqttPublishLogin, ARefusedLoginIsToldOnceWithTheBrokersReasonAndNoPassword) {
+  TempDir dir;
+  TestBroker broker;
+  broker.requireLogin("line3", "right-horse-battery");
+  ASSERT_TRUE(broker.start(dir.file(""))) << ReadAll(dir.file("broker.log"));
+  MqttLibraryInit();
+  ToldLines told;
+  PublisherConfig config;
+  std::string error;
+  ASSERT_TRUE(publish::ParseBrokerUrl(broker.url("plant"), &config.url, &error));
+  config.sensorId = "pw1";
+  config.user = "line3";
+  config.password = "wrong-staple-7";
+  config.log = told.sink();
+  MqttPublisher refused;
+  ASSERT_TRUE(refused.start(config, publish::SensorIdentity{}, &error)) << error;
+  ASSERT_TRUE(WaitUntil([&] { return refused.counts().failures >= 3; })) << told.all();
+  EXPECT_EQ(refused.brokerState(), "refused: not authorised");
+  const std::vector<std::string> lines = told.with("refused");
+  ASSERT_EQ(lines.size(), 1u) << told.all();
+  EXPECT_EQ(lines[0].rfind("<3>broker 127.0.0.1:" + std::to_string(broker.port()) +
+                           ": refused: not authorised; trying again", 0), 0u) << lines[0];
+  EXPECT_TRUE(told.with("connected to the broker").empty()) << told.all();
+  refused.stop();
+  EXPECT_EQ(told.all().find("wrong-staple-7"), std::string::npos) << told.all();
+
+  // The right password gets in: the refusal above was the password's doing.
+  config.password = "right-horse-battery";
+  MqttPublisher admitted;
+  ASSERT_TRUE(admitted.start(config, publish::SensorIdentity{}, &error)) << error;
+  EXPECT_TRUE(WaitUntil([&] { return admitted.brokerState() == "connected"; }))
+      << admitted.brokerState();
+  admitted.stop();
+  EXPECT_EQ(told.all().find("right-horse-battery"), std::string::npos) << told.all();
   MqttLibraryCleanup();
 }
 

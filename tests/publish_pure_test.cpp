@@ -1,5 +1,5 @@
 // What goes to the broker: the broker address, the sensor id, the payloads, the rate
-// thinning, the alarm edges, the queue bound and the back-off.
+// thinning, the alarm edges, the queue bound and the back-off; what the log tells of it.
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -216,6 +216,37 @@ TEST(Backoff, DoublesUpToTheCeilingAndStartsAgainAfterSuccess) {
   EXPECT_EQ(waits, (std::vector<double>{0.5, 1, 2, 4, 4, 4}));
   backoff.reset();
   EXPECT_EQ(backoff.next(), 0.5);
+}
+
+// A broker that is down, then comes and goes every few seconds, fills the log with at most a
+// trouble and a connection a minute; the first trouble and the first connection are told at once.
+TEST(TroubleReport, TellsATroubleAtOnceThenAtMostOnceAMinute) {
+  struct Step {
+    double at;
+    bool connects;  // else a trouble
+    bool told;
+  };
+  const Step steps[] = {
+      {0, false, true},    // the broker is down at the start
+      {8, false, false},   // still down
+      {59, false, false},
+      {60, false, true},   // a minute on: told again
+      {61, true, true},    // back: the trouble told before ends in the log
+      {63, false, false},  // comes and goes within the minute: nothing more
+      {64, true, false},
+      {70, false, false},
+      {71, true, false},   // connected, and the log's last word is a connection
+      {125, false, true},
+      {126, true, true},
+  };
+  publish::TroubleReport report(60);
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.at);
+    EXPECT_EQ(s.connects ? report.connected() : report.trouble(s.at), s.told);
+  }
+  publish::TroubleReport fresh(60);
+  EXPECT_TRUE(fresh.connected());  // the first connection
+  EXPECT_FALSE(fresh.connected());
 }
 
 }  // namespace

@@ -211,6 +211,11 @@ TEST_F(Service, OptionsOverrideTheFileAndSighupReadsItAgain) {
   ::kill(static_cast<pid_t>(service.processId()), SIGHUP);
   ASSERT_TRUE(waitForLog("<3>reload:")) << log;
   EXPECT_EQ(registers({"ir", "12", "2"}, second).size(), 2u) << log;
+  // So does a broker address the publisher could not use, beside a good Modbus change.
+  WriteAll(conf, "modbus=127.0.0.1:" + std::to_string(first) + "\nmqtt=ftp://x\n");
+  ::kill(static_cast<pid_t>(service.processId()), SIGHUP);
+  ASSERT_TRUE(waitForLog("<3>reload: mqtt: ")) << log;
+  EXPECT_EQ(registers({"ir", "12", "2"}, second).size(), 2u) << log;
 }
 
 // Two masters on one line would answer each other's requests: a second service on a port that
@@ -283,6 +288,64 @@ TEST_F(Service, ValuesReachTheBrokerAndSigtermEndsPromptlyWithOffline) {
   EXPECT_TRUE(subscriber.waitFor([](const std::vector<ReceivedMessage>& all) {
     return !all.empty() && all.back().topic == "plant/gap1/status" && all.back().payload == "offline";
   }));
+}
+
+// The broker's state is part of what the service manager shows, and the retained `sensor`
+// topic follows the port: lost when it goes, connected when it is back.
+TEST_F(Service, BrokerStateReachesTheStatusAndTheSensorTopicFollowsThePort) {
+  TestBroker broker;
+  TestSubscriber subscriber;
+  ASSERT_TRUE(broker.start(dir.file("")));
+  ASSERT_TRUE(subscriber.start(broker.port(), "plant/#"));
+  const std::string path = dir.file("notify.sock");
+  const int fd = socket(AF_UNIX, SOCK_DGRAM | SOCK_NONBLOCK, 0);
+  sockaddr_un a{};
+  a.sun_family = AF_UNIX;
+  std::strncpy(a.sun_path, path.c_str(), sizeof a.sun_path - 1);
+  ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+  std::string statuses;
+  // Waits until the service has told the manager a status that holds `part`.
+  auto statusWith = [&](const std::string& part) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (std::chrono::steady_clock::now() < until) {
+      char message[512];
+      const ssize_t n = recv(fd, message, sizeof message, 0);
+      if (n > 0) {
+        statuses += std::string(message, static_cast<size_t>(n)) + "\n";
+        if (statuses.find(part) != std::string::npos) return true;
+      } else {
+        service.waitForReadyRead(20);  // nothing yet: give the service a moment
+      }
+    }
+    return false;
+  };
+  // The newest state of the sensor the broker has passed on, and how often it said `payload`.
+  auto sensorSays = [](const std::string& payload, int times) {
+    return [=](const std::vector<ReceivedMessage>& all) {
+      std::string newest;
+      int said = 0;
+      for (const auto& m : all)
+        if (m.topic == "plant/gap2/sensor") {
+          newest = m.payload;
+          said += m.payload == payload;
+        }
+      return newest == payload && said >= times;
+    };
+  };
+  start({"--mqtt", QString::fromStdString(broker.url("plant")), "--mqtt-id", "gap2"}, true,
+        {"NOTIFY_SOCKET=" + QString::fromStdString(path)});
+  EXPECT_TRUE(statusWith("STATUS=polling " + device + "; mqtt connected")) << statuses;
+  EXPECT_TRUE(subscriber.waitFor(sensorSays("connected", 1))) << log;
+  removeSensor();
+  EXPECT_TRUE(subscriber.waitFor(sensorSays("lost", 1))) << log;
+  ASSERT_TRUE(startSensor());
+  EXPECT_TRUE(subscriber.waitFor(sensorSays("connected", 2))) << log;
+
+  broker.stop();
+  EXPECT_TRUE(statusWith("; mqtt down: ")) << statuses;
+  EXPECT_TRUE(waitForLog("<4>mqtt: broker 127.0.0.1:" + std::to_string(broker.port()) +
+                         ": down: ")) << log;
+  close(fd);
 }
 
 }  // namespace

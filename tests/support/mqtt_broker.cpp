@@ -43,8 +43,14 @@ bool TestBroker::start(const std::string& folder) {
   if (m_port == 0) m_port = FreeTcpPort();
   const std::string conf = folder + "/mosquitto.conf";
   const passwd* pw = getpwuid(getuid());
+  const std::string passwords = folder + "/passwords";
+  if (!m_user.empty() &&
+      std::system(("mosquitto_passwd -b -c '" + passwords + "' '" + m_user + "' '" + m_password +
+                   "' >> '" + folder + "/broker.log' 2>&1").c_str()) != 0)
+    return false;
   std::ofstream(conf) << "listener " << m_port << " 127.0.0.1\n"
-                      << "allow_anonymous true\n"
+                      << (m_user.empty() ? "allow_anonymous true\n"
+                                         : "allow_anonymous false\npassword_file " + passwords + "\n")
                       // Sessions outlive a restart, so a subscriber misses nothing while the
                       // broker was away.
                       << "persistence true\n"
@@ -88,6 +94,11 @@ int TestBroker::addTlsListener(const std::string& certFile, const std::string& k
   m_keyFile = keyFile;
   m_tlsPort = FreeTcpPort();
   return m_tlsPort;
+}
+
+void TestBroker::requireLogin(const std::string& user, const std::string& password) {
+  m_user = user;
+  m_password = password;
 }
 
 bool MakeTestCertificates(const std::string& folder) {

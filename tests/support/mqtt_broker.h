@@ -31,12 +31,15 @@ class TestBroker {
   // Before start(): a second listener on 127.0.0.1 that speaks TLS with this certificate and
   // key; its port.
   int addTlsListener(const std::string& certFile, const std::string& keyFile);
+  // Before start(): no anonymous client; `user` gets in with `password` only.
+  void requireLogin(const std::string& user, const std::string& password);
 
  private:
   pid_t m_pid = -1;
   int m_port = 0;
   int m_tlsPort = 0;
   std::string m_certFile, m_keyFile;
+  std::string m_user, m_password;
 };
 
 // openssl's options for a new test key without a pass phrase: an EC key, made in a moment where
