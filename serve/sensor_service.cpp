@@ -130,7 +130,8 @@ void SensorService::pages(uint16_t out[2][regmap::kPageWords]) const {
 }
 
 WriteOutcome SensorService::writeHolding(int address, const uint16_t* values, int count) {
-  if (m_starting || m_inWrite || (m_connected && LinkBusy())) return WriteOutcome::Busy;
+  if (m_starting) return startingOutcome();
+  if (m_inWrite || (m_connected && LinkBusy())) return WriteOutcome::Busy;
   if (!m_connected) return WriteOutcome::NotConfirmed;
   int page = 0, first = 0;
   regmap::HoldingWord(address, &page, &first);
@@ -179,7 +180,8 @@ WriteOutcome SensorService::writeCoil(int coil, bool on) {
     return WriteOutcome::Done;
   }
   if (!on) return WriteOutcome::Done;  // teach acts on a 1 only
-  if (m_starting || m_inWrite || (m_connected && LinkBusy())) return WriteOutcome::Busy;
+  if (m_starting) return startingOutcome();
+  if (m_inWrite || (m_connected && LinkBusy())) return WriteOutcome::Busy;
   if (!m_connected) return WriteOutcome::NotConfirmed;
   const bool requestOnLine = OrderInFlight() != 0;
   m_inWrite = true;
@@ -204,6 +206,12 @@ WriteOutcome SensorService::writeCoil(int coil, bool on) {
   holdConfirmed(words, requestOnLine);
   LogLine(kLogNotice, "modbus: set point taught: %u", m_pages[0][6]);
   return WriteOutcome::Done;
+}
+
+WriteOutcome SensorService::startingOutcome() const {
+  // While the start-up conversation runs with a sensor that answers, a write waits its turn
+  // (busy); while it only tries a line that has been silent, there is no sensor to write to.
+  return LastFinishedResult() == LinkResult::Ok ? WriteOutcome::Busy : WriteOutcome::NotConfirmed;
 }
 
 bool SensorService::sensorAnswers() {

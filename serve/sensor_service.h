@@ -53,6 +53,8 @@ class SensorService : public RegisterSource {
   void readBackPages();
   // Whether the sensor still answers, with the polling loop's request on the line settled.
   bool sensorAnswers();
+  // What a write gets while the start-up conversation runs.
+  WriteOutcome startingOutcome() const;
   // Handles events until `seconds` pass or `done()` holds (checked after each event).
   template <typename Done>
   void idle(double seconds, Done done);
