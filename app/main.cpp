@@ -28,7 +28,8 @@ void printHelp() {
       "  --trace FILE           write every frame on the line to FILE\n"
       "  --help                 show this text\n"
       "  --version              show the version\n"
-      "Qt's own options (-style Fusion, -platform xcb, ...) are taken as well.\n\n"
+      "Qt's own options (-style Fusion, -platform xcb, ...) are taken as well.\n"
+      "ORVEX_PALETTE=dark in the environment shows the window in a dark palette.\n\n"
       "Scenarios:");
   for (const std::string& s : sim::VirtualSensor::scenarioNames()) std::printf(" %s", s.c_str());
   std::printf("\n");
