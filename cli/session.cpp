@@ -24,7 +24,9 @@ Session::~Session() {
   if (m_sensor) m_sensor->stop();
 }
 
-int Session::open(const Options& o) {
+int Session::open(const Options& o) { return open(o, nullptr); }
+
+int Session::open(const Options& o, StartUpReport* report) {
   ResetLink();
   std::vector<std::string> ports;
   if (o.simulate) {
@@ -74,7 +76,14 @@ int Session::open(const Options& o) {
     return kExitNoSensor;
   }
   m_open = true;
-  if (CheckComLine(com) != 1) {
+  if (report) {
+    *report = RunStartUp(com);
+    const StepOutcome& check = report->at(StartStep::LineCheck);
+    if (!report->lineGood()) {
+      Complain(o.command, "no sensor answers on " + m_device + ": " + check.failure);
+      return kExitNoSensor;
+    }
+  } else if (CheckComLine(com) != 1) {
     Complain(o.command, "no sensor answers on " + m_device + ": " + szStatus);
     return kExitNoSensor;
   }

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "cli/options.h"
+#include "params/start_up.h"
 
 namespace sim {
 class VirtualSensor;
@@ -22,6 +23,10 @@ class Session {
   // Starts the virtual sensor when asked, opens the port, starts the log and runs the line
   // check. kExitOk, or the exit status with its message already on standard error.
   int open(const Options& options);
+  // The same with the whole start-up conversation instead of the line check alone, as the
+  // window and the service hold it; its outcome goes into `report`. kExitOk once the line
+  // check answered (the later steps' outcomes are the caller's to judge).
+  int open(const Options& options, StartUpReport* report);
   // The device the port number 1 stands for.
   const std::string& device() const { return m_device; }
 
