@@ -24,9 +24,7 @@ Session::~Session() {
   if (m_sensor) m_sensor->stop();
 }
 
-int Session::open(const Options& o) { return open(o, nullptr); }
-
-int Session::open(const Options& o, StartUpReport* report) {
+int Session::open(const Options& o, StartUpReport* startUp) {
   ResetLink();
   std::vector<std::string> ports;
   if (o.simulate) {
@@ -76,11 +74,11 @@ int Session::open(const Options& o, StartUpReport* report) {
     return kExitNoSensor;
   }
   m_open = true;
-  if (report) {
-    *report = RunStartUp(com);
-    const StepOutcome& check = report->at(StartStep::LineCheck);
-    if (!report->lineGood()) {
-      Complain(o.command, "no sensor answers on " + m_device + ": " + check.failure);
+  if (startUp) {
+    *startUp = RunStartUp(com);
+    if (!startUp->lineGood()) {
+      Complain(o.command, "no sensor answers on " + m_device + ": " +
+                              startUp->at(StartStep::LineCheck).failure);
       return kExitNoSensor;
     }
   } else if (CheckComLine(com) != 1) {
