@@ -1,16 +1,15 @@
-// The start-up conversation with the sensor on a newly opened port: line check, hardware
-// information, both RAM pages, the stored threshold curve and the firmware text.
+// The port set-up of the window: the port opened, then the start-up conversation with the
+// window's texts and badges added to its outcome.
 #include "app/line_setup.h"
 
 #include <string>
 #include <vector>
 
 #include "link/exchange.h"
-#include "link/identification.h"
 #include "link/port_setup.h"
 #include "app/broker_publish.h"
 #include "publish/sensor_identity.h"
-#include "params/transfer.h"
+#include "params/start_up.h"
 #include "app/page_switch.h"
 #include "app/port_memory.h"
 #include "app/state_badges.h"
@@ -20,7 +19,6 @@
 #include "platform/ui.h"
 #include "state/controls.h"
 #include "state/globals.h"
-#include "tracking/stored_threshold.h"
 
 namespace {
 
@@ -53,29 +51,23 @@ void InitRS232(int port) {
     return;
   }
 
-  // Presses that would start another exchange wait until the conversation is over.
+  // Presses that would start another exchange wait until the window has its texts too: the
+  // firmware text is still in the receive buffer when it is kept below.
   LinkSequence busy;
-  // The line check has shown its outcome already.
-  if (CheckComLine(port) != 1) {
-    SetLineState(LineState::NoAnswer);
-    return;
-  }
-  // The line answered its check: a sensor is there, even before its identity is read.
-  SetLineState(LineState::Connected);
-  // The start-up conversation: each step reports its own outcome as it goes. The pauses
-  // handle events, so each text is on the screen before the next step starts.
-  Pause(0.1);
-  const bool identified = GetHARDWAREInfo() != 0;
-  if (!identified) ShowStatusText("Error reading HARDWARE-info!");
-  Pause(0.1);
-  PushGET(RAM, 0);
-  Pause(0.1);
-  PushGET(RAM, 1);
-  Pause(0.1);
-  GetEEThreshold();
-  if (LinkAborted()) return;
-  if (identified) {
-    if (GetVERSIONInfo() < 72) SetStatus("Error reading firmware-info!");
+  // Each step reports its own outcome as it goes; the pauses between the steps handle events,
+  // so each text is on the screen before the next step starts.
+  const StartUpReport report = RunStartUp(port, [](const StepOutcome& step) {
+    if (step.step == StartStep::LineCheck) {
+      // The line answered its check: a sensor is there, even before its identity is read.
+      // A line check that failed has shown its outcome already.
+      SetLineState(step.result == StepResult::Done ? LineState::Connected : LineState::NoAnswer);
+    } else if (step.step == StartStep::Hardware && step.result == StepResult::Failed) {
+      ShowStatusText("Error reading HARDWARE-info!");
+    }
+  });
+  if (!report.lineGood() || report.aborted) return;
+  if (report.identified()) {
+    if (!report.done(StartStep::Firmware)) SetStatus("Error reading firmware-info!");
     else KeepFirmwareText();  // for the broker's `info` topic and the window title
   } else {
     // Without the board type the firmware text cannot be read right; the failed

@@ -23,6 +23,7 @@
 #include "monitor/video_view.h"
 #include "params/compare_view.h"
 #include "params/panel_binding.h"
+#include "params/start_up.h"
 #include "params/transfer.h"
 #include "app/page_switch.h"
 #include "app/port_memory.h"
@@ -34,6 +35,7 @@
 #include "platform/signals.h"
 #include "platform/timing.h"
 #include "platform/ui.h"
+#include "tracking/stored_threshold.h"
 
 namespace {
 
@@ -186,6 +188,7 @@ int StartTool(const StartOptions& options) {
   SetUpVideoGraph();
   SetUpBarGraph();
   SetCurveDrawer(PlotVIDEOCurve);
+  SetStoredThresholdRead(GetEEThreshold);
   InstallPanelCallback(pHandle, CC_PANEL, nullptr);
   InstallPanelCallback(traffic, CC_TRAFFIC, nullptr);
   CloseOnTerminationSignals(pHandle);

@@ -1,4 +1,4 @@
-// info: the sensor's identity, by the same hardware and firmware requests as the start-up.
+// info: the sensor's identity, from the same start-up conversation as the window's.
 #include <cstdio>
 
 #include "state/globals.h"
@@ -6,31 +6,28 @@
 #include "cli/exit_status.h"
 #include "cli/info_format.h"
 #include "cli/session.h"
-#include "link/exchange.h"
-#include "link/identification.h"
+#include "params/start_up.h"
 
 namespace cli {
 
 namespace {
 constexpr int kFirmwareBytes = 72;
-constexpr double kStepGap = 0.1;  // seconds between two requests, as the start-up keeps them
 }  // namespace
 
 int RunInfo(const Options& o) {
   Session session;
-  if (const int status = session.open(o)) return status;
-  Pause(kStepGap);
-  if (GetHARDWAREInfo() != 1) {
-    Complain(o.command, std::string("no hardware information: ") + szStatus);
+  StartUpReport report;
+  if (const int status = session.open(o, &report)) return status;
+  if (!report.identified()) {
+    Complain(o.command,
+             "no hardware information: " + report.at(StartStep::Hardware).failure);
     return kExitTimeout;
   }
-  Pause(kStepGap);
-  const int got = GetVERSIONInfo();
+  const int got = report.firmwareBytes;
 
   SensorInfo info;
   info.port = session.device();
-  // The text of the word form is kept in szVersion; the byte form only reaches the status.
-  if (got == kFirmwareBytes) info.firmware = pcbtype == 0 ? szVersion : szStatus;
+  info.firmware = report.firmware;
   info.ccdType = ccdtype;
   info.ccdResolution = ccdresolution;
   info.board = pcbtype;
@@ -41,6 +38,7 @@ int RunInfo(const Options& o) {
   info.subPixels = ccdsubpixel;
   std::fputs((o.json ? InfoJson(info) : InfoText(info)).c_str(), stdout);
   if (got != kFirmwareBytes) {
+    // The firmware text is the last step: its text (a timeout, a refused length) is the status.
     Complain(o.command, std::string("no firmware text: ") + szStatus);
     return kExitTimeout;
   }

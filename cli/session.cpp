@@ -24,7 +24,7 @@ Session::~Session() {
   if (m_sensor) m_sensor->stop();
 }
 
-int Session::open(const Options& o) {
+int Session::open(const Options& o, StartUpReport* startUp) {
   ResetLink();
   std::vector<std::string> ports;
   if (o.simulate) {
@@ -74,7 +74,14 @@ int Session::open(const Options& o) {
     return kExitNoSensor;
   }
   m_open = true;
-  if (CheckComLine(com) != 1) {
+  if (startUp) {
+    *startUp = RunStartUp(com);
+    if (!startUp->lineGood()) {
+      Complain(o.command, "no sensor answers on " + m_device + ": " +
+                              startUp->at(StartStep::LineCheck).failure);
+      return kExitNoSensor;
+    }
+  } else if (CheckComLine(com) != 1) {
     Complain(o.command, "no sensor answers on " + m_device + ": " + szStatus);
     return kExitNoSensor;
   }

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "cli/options.h"
+#include "params/start_up.h"
 
 namespace sim {
 class VirtualSensor;
@@ -20,8 +21,10 @@ class Session {
   Session& operator=(const Session&) = delete;
 
   // Starts the virtual sensor when asked, opens the port, starts the log and runs the line
-  // check. kExitOk, or the exit status with its message already on standard error.
-  int open(const Options& options);
+  // check; with `startUp`, the whole start-up conversation as the window and the service hold
+  // it, its outcome into `*startUp` (the steps after the line check are the caller's to judge).
+  // kExitOk, or the exit status with its message already on standard error.
+  int open(const Options& options, StartUpReport* startUp = nullptr);
   // The device the port number 1 stands for.
   const std::string& device() const { return m_device; }
 

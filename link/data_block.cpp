@@ -81,7 +81,11 @@ int ReadCurveBlocksAtCount(int source, uint16_t* line) {
   return words;
 }
 
-void ReadCurveBlocks(int source) {
-  for (int start = 0; start < kCurvePoints; start += kBlockWords)
+int ReadCurveBlocks(int source) {
+  int words = 0;
+  for (int start = 0; start < kCurvePoints; start += kBlockWords) {
     if (ReadData64(start, source) <= 0) break;
+    words = start + kBlockWords;
+  }
+  return words;
 }

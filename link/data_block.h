@@ -7,8 +7,9 @@
 // otherwise (timeout, or a reply of another length, which is refused whole).
 int ReadData64(int start, int source);
 // Reads the whole 256-word curve of `source` in its four blocks. The first failed block ends
-// the series; the later blocks keep the words an earlier read left.
-void ReadCurveBlocks(int source);
+// the series; the later blocks keep the words an earlier read left. The words read (256 when
+// all four blocks came).
+int ReadCurveBlocks(int source);
 // The video loop's read of the video line (`source` 0) or stored curve into `line` (256 words):
 // each block is taken at its 128th byte, without waiting for the line to go quiet, so a block
 // with more bytes is known only by the bytes that follow it (BytesPassedOver, at the latest in

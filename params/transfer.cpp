@@ -196,12 +196,14 @@ SendResult WritePagesVerified(int where, const uint16_t pages[2][PNUM]) {
   return SendResult::Verified;
 }
 
-void PushGET(uint16_t targetArg, uint16_t page) {
+LinkResult PushGET(uint16_t targetArg, uint16_t page, uint16_t* words) {
+  LinkResult result = LinkResult::Ok;
   if (targetArg != DATFILE) {
     LinkSequence busy;
-    uint16_t words[PNUM];
-    const LinkResult result = ReadPage(targetArg, page, words);
+    uint16_t read[PNUM];
+    result = ReadPage(targetArg, page, read);
     if (result == LinkResult::Ok) {
+      if (words) std::memcpy(words, read, sizeof read);
       CopyPPtoVars(page);
       g_pagesKnown |= 1 << (page ? 1 : 0);
       g_pagesFrom = targetArg == EEPROM ? "EEPROM" : "RAM";
@@ -212,6 +214,7 @@ void PushGET(uint16_t targetArg, uint16_t page) {
   }
   ShowStatus();
   if (page == 1) SetPanelValues();
+  return result;
 }
 
 ORVEX_CALLBACK(CC_BTNGet) {

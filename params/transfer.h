@@ -20,8 +20,9 @@ enum class SendResult {
   Aborted,      // the tool is closing
 };
 SendResult WritePagesVerified(int where, const uint16_t pages[2][PNUM]);
-// Reads one page from `target`; after page 1 the panels are refreshed.
-void PushGET(uint16_t target, uint16_t page);
+// Reads one page from `target`; after page 1 the panels are refreshed. The outcome of the read
+// (Ok for the file); on Ok from the sensor, `words` (when given) gets the page as it came.
+LinkResult PushGET(uint16_t target, uint16_t page, uint16_t* words = nullptr);
 ORVEX_CALLBACK(CC_BTNGet);
 // Send writes both pages and reads them back to verify them; pages never read from a sensor
 // or a file are sent only after the user confirms. Start-up forgets where pages came from.

@@ -8,11 +8,11 @@
 
 #include "core/page_map.h"
 #include "link/exchange.h"
-#include "link/identification.h"
 #include "link/port_setup.h"
 #include "link/trace.h"
 #include "monitor/edge_window.h"
 #include "monitor/run_loop.h"
+#include "params/start_up.h"
 #include "params/transfer.h"
 #include "platform/serial.h"
 #include "platform/timing.h"
@@ -25,10 +25,8 @@
 
 namespace {
 
-constexpr double kStepGap = 0.1;     // seconds between two requests of the set-up, as the window keeps them
 constexpr double kRetrySeconds = 1.0; // between two tries to reach a sensor that is not there
 constexpr double kDrainSeconds = 0.1; // values still queued for the broker at the end
-constexpr int kFirmwareBytes = 72;
 
 std::string firstLine(const char* text) { return text && *text ? text : "no answer"; }
 
@@ -324,30 +322,32 @@ bool SensorService::openSensor() {
   if (OpenLine(com) < 0) {
     failure = std::string("cannot open ") + m_device + ": " + szStatus;
   } else {
-    // The window's set-up conversation, in its order: line check, hardware information, both
-    // RAM pages, firmware text. Modbus writes wait meanwhile (exception 6).
+    // The window's start-up conversation, in its order: line check, hardware information, both
+    // RAM pages, the stored threshold curve, firmware text. Modbus writes wait meanwhile
+    // (exception 6).
     LinkSequence busy;
-    uint16_t words[2][PNUM];
-    if (CheckComLine(com) != 1) {
-      failure = "no sensor answers on " + m_device + ": " + szStatus;
-    } else {
-      Pause(kStepGap);
-      if (GetHARDWAREInfo() != 1) {
-        failure = "no hardware information from " + m_device;
-      } else {
-        for (uint16_t page = 0; page < 2 && failure.empty(); ++page) {
-          Pause(kStepGap);
-          const LinkResult r = ReadPage(RAM, page, words[page]);
-          if (r != LinkResult::Ok)
-            failure = "page " + std::to_string(page) + " of RAM not read from " + m_device + ": " +
-                      firstLine(FailureText(r, "Timeout-RS-232..."));
-        }
-      }
+    const StartUpReport report = RunStartUp(com);
+    const StepOutcome& page0 = report.at(StartStep::FirstPage);
+    const StepOutcome& page1 = report.at(StartStep::SecondPage);
+    if (!report.lineGood()) {
+      failure = "no sensor answers on " + m_device + ": " + report.at(StartStep::LineCheck).failure;
+    } else if (!report.identified()) {
+      failure = "no hardware information from " + m_device;
+    } else if (page0.result != StepResult::Done || page1.result != StepResult::Done) {
+      const int page = page0.result != StepResult::Done ? 0 : 1;
+      failure = "page " + std::to_string(page) + " of RAM not read from " + m_device + ": " +
+                firstLine((page == 0 ? page0 : page1).failure.c_str());
     }
     if (failure.empty()) {
-      Pause(kStepGap);
-      if (GetVERSIONInfo() >= kFirmwareBytes) KeepFirmwareText();
-      for (int p = 0; p < 2; ++p) holdPage(p, words[p]);
+      if (report.done(StartStep::Firmware)) KeepFirmwareText();
+      for (int p = 0; p < 2; ++p) holdPage(p, report.pages[p]);
+      // A failure that does not keep the sensor from being served is still worth a line.
+      for (const StepOutcome& step : report.steps)
+        if (step.result != StepResult::NotRun)
+          LogLine(step.result == StepResult::Done ? kLogDebug : kLogNotice,
+                  "start-up on %s: %s %s%s%s", m_device.c_str(), StartStepName(step.step),
+                  step.result == StepResult::Done ? "done" : "failed",
+                  step.failure.empty() ? "" : ": ", step.failure.c_str());
     }
   }
   if (LinkAborted()) return false;

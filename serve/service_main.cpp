@@ -4,12 +4,14 @@
 #include <string>
 #include <vector>
 
+#include "params/start_up.h"
 #include "platform/headless/headless_ui.h"
 #include "publish/mqtt_publisher.h"
 #include "serve/sensor_service.h"
 #include "serve/service_log.h"
 #include "serve/service_options.h"
 #include "serve/signal_pipe.h"
+#include "tracking/stored_threshold.h"
 
 namespace {
 SensorService* g_service = nullptr;
@@ -54,6 +56,8 @@ int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   // No window: what the logic shows is recorded, nothing is drawn.
   UseHeadlessUserInterface();
+  // The start-up conversation reads the stored threshold curve as the window's does.
+  SetStoredThresholdRead(GetEEThreshold);
   MqttLibraryInit();
   int status = 0;
   {

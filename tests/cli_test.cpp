@@ -246,8 +246,11 @@ TEST_F(CliTest, TraceLogsTheConversationInBothDirections) {
     in >> time >> dir >> order;
     seen.push_back(dir + " " + order);
   }
+  // The window's start-up conversation; the first page keeps the stored threshold curve off.
   EXPECT_EQ(seen, (std::vector<std::string>{"TX LineCheck", "RX LineCheck", "TX Hardware",
-                                            "RX Hardware", "TX Firmware", "RX Firmware"}));
+                                            "RX Hardware", "TX ReadRamPage", "RX ReadRamPage",
+                                            "TX ReadRamPage", "RX ReadRamPage", "TX Firmware",
+                                            "RX Firmware"}));
 }
 
 // Exit statuses a script can tell apart, each with its message on standard error.

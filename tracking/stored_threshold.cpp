@@ -10,7 +10,7 @@
 #include "platform/ui.h"
 #include "tracking/auto_track.h"
 
-void GetEEThreshold() {
+int GetEEThreshold() {
   // The switch as the panel shows it now, not parameter[17]: the user may have flipped it
   // since the panels were last read.
   unsigned short source = 0;
@@ -18,12 +18,13 @@ void GetEEThreshold() {
   if (source == 0) {
     PlotVIDEOBarGraph();
     PlotVIDEOCurve(adcbuf, thdArray, xArray);
-    return;
+    return 1;
   }
   src_flag = 1;
-  ReadCurveBlocks(1);
+  const bool whole = ReadCurveBlocks(1) == kCurvePoints;
   PlotVIDEOBarGraph();
   PlotVIDEOCurve(adcbuf, thdArrayEE, xArray);
+  return whole ? 1 : 0;
 }
 
 ORVEX_CALLBACK(CC_CBTNGetThreshold) {
