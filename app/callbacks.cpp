@@ -38,11 +38,13 @@ struct Binding {
 
 const Binding kBindings[] = {
     {PANEL, PANEL_DropDCom, CC_DropDCom, true},
-    // A target change waits for a Get or Send to end, so its pages all come from, or all go
-    // to, the target it started with.
-    {PANEL, PANEL_RBTRam, CC_RBTRam, true},
-    {PANEL, PANEL_RBTEeprom, CC_RBTEeprom, true},
-    {PANEL, PANEL_RBTFile, CC_RBTFile, true},
+    // A target change is shown at once and takes effect when a running Get or Send has ended
+    // (the callbacks hold it themselves, last choice winning), so that sequence's pages all
+    // come from, or all go to, the target it started with. Held here, a press would read its
+    // button only after later presses had changed it, and two buttons would stay on.
+    {PANEL, PANEL_RBTRam, CC_RBTRam},
+    {PANEL, PANEL_RBTEeprom, CC_RBTEeprom},
+    {PANEL, PANEL_RBTFile, CC_RBTFile},
     {PANEL, PANEL_BTNGet, CC_BTNGet, true},
     {PANEL, PANEL_BTNSend, CC_BTNSend, true},
     {PANEL, PANEL_BTNRun, CC_BTNRun, true},
@@ -142,6 +144,8 @@ void replayHeld() {
 }
 
 void onLinkIdle() {
+  // The target chosen meanwhile first: a held Get or Send then uses the one on show.
+  TakeChosenTarget();
   if (g_heldCount == 0 || g_replayPosted) return;
   g_replayPosted = true;
   PostDeferredCall(replayHeld);

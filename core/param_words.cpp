@@ -79,7 +79,7 @@ std::string WordDescription(int word) {
                     "Only analog-output boards have it.";
     case 14: return "Switch P14 (parameter word 14): an on/off setting of the sensor, 0 or 1. "
                     "Its meaning is the sensor's; dimmed for firmware 1001 of CCD type 1.";
-    case 15: return "CCD gain or signal evaluation (parameter word 15): on is HI-CCD-GAIN or "
+    case 15: return "CCD gain or signal evaluation (parameter word 15), 0 or 1: on is HI-CCD-GAIN or "
                     "ADC-CONVERSION, off LO-CCD-GAIN or DIG-COMPARATION, as the sensor type names them.";
     case 16: return "Selection P16 (parameter word 16): a four-way choice of the sensor, 0 to 3. "
                     "Its meaning is the sensor's; the tool stores, shows and sends it unchanged.";

@@ -52,24 +52,49 @@ uint16_t ThresholdOnAxis(uint16_t videoThreshold, uint16_t yAxisMax) {
   return static_cast<uint16_t>(level > 0xFFFF ? 0xFFFF : level);
 }
 
+namespace {
+
+// The range of one 16-bit word and what a value outside it becomes. A bound of kSub or kVirt
+// stands for the sensor's sub-pixel or pixel count.
+constexpr int kSub = -1;
+constexpr int kVirt = -2;
+struct WordCheck {
+  int word;
+  enum Kind { Above, Below, Zero } kind;
+  int bound;  // the limit the condition compares with (unused for Zero)
+  int reset;  // the value a word that fails the check becomes
+};
+
+// The one table of word ranges: the window's refresh, its Send, `send` and the Modbus writes
+// all check through it, so a word reaches the sensor alike whichever way it goes. Word 15 is
+// shown on a two-state switch, which takes any value above 1 as on; word 9, the set point,
+// takes every 16-bit value.
+constexpr WordCheck kWordChecks[] = {
+    {3, WordCheck::Above, 1000, 500},   {14, WordCheck::Above, 1, 0},
+    {4, WordCheck::Above, 950, 950},    {4, WordCheck::Below, 10, 10},
+    {13, WordCheck::Above, 7, 0},       {5, WordCheck::Above, 1, 1},
+    {6, WordCheck::Above, 3, 0},        {10, WordCheck::Above, kVirt, kVirt},
+    {10, WordCheck::Below, 1, 1},       {12, WordCheck::Above, 2, 0},
+    {7, WordCheck::Above, kSub, 1},     {7, WordCheck::Below, 1, 1},
+    {8, WordCheck::Above, kSub, kSub},  {8, WordCheck::Zero, 0, kSub},
+    {16, WordCheck::Above, 3, 3},       {11, WordCheck::Above, 1024, 1024},
+    {17, WordCheck::Above, 1, 1},       {15, WordCheck::Above, 1, 1},
+};
+
+}  // namespace
+
 void ApplyDisplayChecks(uint16_t p[34], uint16_t ccdsubpixel, uint16_t ccdvirtpixel) {
-  if (p[3] > 1000) p[3] = 500;
-  if (p[14] > 1) p[14] = 0;
-  if (p[4] > 950) p[4] = 950;
-  if (p[4] < 10) p[4] = 10;
-  if (p[13] > 7) p[13] = 0;
-  if (p[5] > 1) p[5] = 1;
-  if (p[6] > 3) p[6] = 0;
-  if (p[10] > ccdvirtpixel) p[10] = ccdvirtpixel;
-  if (p[10] < 1) p[10] = 1;
-  if (p[12] > 2) p[12] = 0;
-  if (p[7] > ccdsubpixel) p[7] = 1;
-  if (p[7] < 1) p[7] = 1;
-  if (p[8] > ccdsubpixel) p[8] = ccdsubpixel;
-  if (p[8] == 0) p[8] = ccdsubpixel;
-  if (p[16] > 3) p[16] = 3;
-  if (p[11] > 1024) p[11] = 1024;
-  if (p[17] > 1) p[17] = 1;
+  const auto resolve = [&](int v) -> int {
+    return v == kSub ? ccdsubpixel : v == kVirt ? ccdvirtpixel : v;
+  };
+  for (const WordCheck& c : kWordChecks) {
+    const int value = p[c.word];
+    const int bound = resolve(c.bound);
+    const bool fails = c.kind == WordCheck::Above   ? value > bound
+                       : c.kind == WordCheck::Below ? value < bound
+                                                    : value == 0;
+    if (fails) p[c.word] = static_cast<uint16_t>(resolve(c.reset));
+  }
   // The slope resets to 1024 whatever the scale, so on a 512-scale line it shows as 2.
   if (get32(p, 30) > 65534u) set32(p, 30, kSlopeMulti);
   if (get32(p, 32) > 60000u) set32(p, 32, kYOffset);

@@ -30,8 +30,9 @@ uint16_t ThresholdLevel(uint16_t videoThreshold);
 // parameter word and the curve the sensor is given stay in the 1024 scale.
 uint16_t ThresholdOnAxis(uint16_t videoThreshold, uint16_t yAxisMax);
 
-// The display checks of the panel refresh, in their order, on the 34-word block
-// (slope in words 30-31 and offset in 32-33, low half first).
+// The range checks of every parameter word, in their order, on the 34-word block (slope in
+// words 30-31 and offset in 32-33, low half first): a word outside its range is reset. The
+// panel refresh, the window's Send, `send` and the Modbus writes all check through this alone.
 void ApplyDisplayChecks(uint16_t block[34], uint16_t ccdsubpixel, uint16_t ccdvirtpixel);
 
 }  // namespace scaling

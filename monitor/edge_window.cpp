@@ -13,7 +13,7 @@
 
 namespace {
 
-// How long the teach order waits for the sensor's answer before it gives up silently.
+// How long the teach order waits for the sensor's answer before it counts as not taught.
 constexpr double kTeachWait = 1.5;
 
 }  // namespace
@@ -67,31 +67,51 @@ ORVEX_CALLBACK(CC_NEDITTolerance) {
   return 0;
 }
 
-// The sensor takes its current measured value as the new set point. Its answer is not looked
-// at: it only tells that the first page, which holds the set point, can be read back. The
-// panels then show the taught set point, so that the next Send does not put the old one back;
-// edits not yet sent are taken into the block first, so the refresh keeps them.
+// The sensor takes its current measured value as the new set point and answers the order;
+// only that answer tells that it did, so success is said once it is in. The first page, which
+// holds the set point, is then read back by the caller; the panels show the taught set point,
+// so that the next Send does not put the old one back (edits not yet sent are taken into the
+// block first, so the refresh keeps them).
 int TeachSetPoint() {
   LinkSequence busy;
   Request request{frame::Order::Teach};
   request.timeout = kTeachWait;
-  request.waitingText = "New setpoint value teached!";
-  return Exchange(request) == LinkResult::Ok ? 1 : 0;
+  request.waitingText = "Teaching new setpoint value ...";
+  const LinkResult result = Exchange(request);
+  if (result == LinkResult::Ok) {
+    ShowStatusText("New setpoint value teached!");
+    return 1;
+  }
+  // Without it the caller says what happened (a foreign sync word, silence, a close).
+  if (result == LinkResult::BadSync) ShowStatusText(FailureText(result, ""));
+  return 0;
 }
 
 ORVEX_CALLBACK(CC_ButtonTeach) {
   (void)panel, (void)control, (void)callbackData, (void)eventData1, (void)eventData2;
   if (event != EVENT_COMMIT) return 0;
   LinkSequence busy;
-  if (TeachSetPoint() != 1) return 0;
+  const uint16_t setPointBefore = parameter[9];
+  const bool taught = TeachSetPoint() == 1;
+  if (LinkAborted()) return 0;
+  // The first page is read back either way: without the sensor's answer to the teach order it
+  // still tells which set point is in force (a sensor may take the order and lose its answer).
   GetPanelValues();
   PushGET(RAM, 0);
+  const bool readBack = std::strcmp(szStatus, "Parameter-frame received! - Line Ok!") == 0;
   if (rx_flag == 1) SetPanelValues();
-  // The page came back (PushGET said so): the user sees which value the sensor took as its
-  // set point.
-  if (std::strcmp(szStatus, "Parameter-frame received! - Line Ok!") != 0) return 0;
   char text[kTextLen + 1];
-  std::snprintf(text, sizeof text, "Set point taught: %u px", unsigned{parameter[9]});
+  if (taught) {
+    // The page came back: the user sees which value the sensor took as its set point.
+    if (!readBack) return 0;
+    std::snprintf(text, sizeof text, "Set point taught: %u px", unsigned{parameter[9]});
+  } else if (readBack && parameter[9] != setPointBefore) {
+    std::snprintf(text, sizeof text, "Teach not answered - the sensor's set point is now %u px!",
+                  unsigned{parameter[9]});
+  } else {
+    std::snprintf(text, sizeof text, "Teach not answered - set point still %u px!",
+                  unsigned{readBack ? parameter[9] : setPointBefore});
+  }
   ShowStatusText(text);
   return 0;
 }

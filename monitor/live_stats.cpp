@@ -29,6 +29,8 @@ void show() {
 }
 
 void onRawValues(void*) {
+  // The replies taken while a calibration runs measure the reference objects: not the run.
+  if (calib_flag != 0) return;
   const rawcsv::RawSample s = CurrentRawSample(0.0);
   g_stats.add(s.measured, rawcsv::InTolerance(s));
   // Counted with every reply, shown at display rate.

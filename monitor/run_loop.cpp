@@ -108,7 +108,9 @@ void PushRUN() {
       notifyListeners();
       graph_flag = 0;
       TakeBarValues();
-      PushRAWSample();
+      // A calibration's replies measure the reference objects through the calibration line,
+      // not the run: they stay out of the run's strip chart (and its statistics).
+      if (calib_flag == 0) PushRAWSample();
       DrawAtDisplayRate(drawRunView);
     }
     if (request.done) {

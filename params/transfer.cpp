@@ -250,48 +250,65 @@ ORVEX_CALLBACK(CC_BTNSend) {
 
 namespace {
 
+// A target chosen while a Get, a Send or another sequence of exchanges runs: on show at once,
+// taken into `target` when the sequence ends (TakeChosenTarget). 0 when none waits.
+int g_chosenTarget = 0;
+
+// Exactly one radio button shows the target.
+void showTarget(int chosen) {
+  SetCtrlVal(pHandle, PANEL_RBTRam, chosen == RAM ? 1 : 0);
+  SetCtrlVal(pHandle, PANEL_RBTEeprom, chosen == EEPROM ? 1 : 0);
+  SetCtrlVal(pHandle, PANEL_RBTFile, chosen == DATFILE ? 1 : 0);
+}
+
 // The radio buttons act as one group: the chosen one on, the others off; switching any
-// button off falls back to RAM, so exactly one target is always chosen.
-void chooseTarget(int own, int ownTarget, int other1, int other2) {
+// button off falls back to RAM, so exactly one target is always chosen. The choice is read
+// from the button as the user left it and shown at once; a sequence that runs keeps the
+// target it started with, and the last choice made meanwhile holds once it has ended.
+void chooseTarget(int own, int ownTarget) {
   int on = 0;
   GetCtrlVal(pHandle, own, &on);
-  if (on) {
-    SetCtrlVal(pHandle, own, 1);
-    target = ownTarget;
-    SetCtrlVal(pHandle, other1, 0);
-    SetCtrlVal(pHandle, other2, 0);
-  } else {
-    target = RAM;
-    SetCtrlVal(pHandle, PANEL_RBTRam, 1);
+  const int chosen = on ? ownTarget : RAM;
+  showTarget(chosen);
+  if (LinkBusy()) {
+    g_chosenTarget = chosen;
+    return;
   }
+  g_chosenTarget = 0;
+  target = chosen;
 }
 
 }  // namespace
 
+void TakeChosenTarget() {
+  if (g_chosenTarget == 0) return;
+  target = g_chosenTarget;
+  g_chosenTarget = 0;
+}
+
 void ForceRamTarget() {
-  SetCtrlVal(pHandle, PANEL_RBTRam, 1);
+  g_chosenTarget = 0;
+  showTarget(RAM);
   target = RAM;
-  SetCtrlVal(pHandle, PANEL_RBTEeprom, 0);
-  SetCtrlVal(pHandle, PANEL_RBTFile, 0);
 }
 
 ORVEX_CALLBACK(CC_RBTRam) {
   (void)panel, (void)control, (void)callbackData, (void)eventData1, (void)eventData2;
   if (event != EVENT_VAL_CHANGED) return 0;
-  chooseTarget(PANEL_RBTRam, RAM, PANEL_RBTEeprom, PANEL_RBTFile);
+  chooseTarget(PANEL_RBTRam, RAM);
   return 0;
 }
 
 ORVEX_CALLBACK(CC_RBTEeprom) {
   (void)panel, (void)control, (void)callbackData, (void)eventData1, (void)eventData2;
   if (event != EVENT_VAL_CHANGED) return 0;
-  chooseTarget(PANEL_RBTEeprom, EEPROM, PANEL_RBTRam, PANEL_RBTFile);
+  chooseTarget(PANEL_RBTEeprom, EEPROM);
   return 0;
 }
 
 ORVEX_CALLBACK(CC_RBTFile) {
   (void)panel, (void)control, (void)callbackData, (void)eventData1, (void)eventData2;
   if (event != EVENT_VAL_CHANGED) return 0;
-  chooseTarget(PANEL_RBTFile, DATFILE, PANEL_RBTEeprom, PANEL_RBTRam);
+  chooseTarget(PANEL_RBTFile, DATFILE);
   return 0;
 }

@@ -33,6 +33,9 @@ std::string PagesSource();
 ORVEX_CALLBACK(CC_BTNSend);
 // Chooses RAM as the target, on the radio buttons as well (the live loops poll RAM).
 void ForceRamTarget();
+// A target chosen on the radio buttons while a sequence of exchanges ran is shown at once and
+// becomes `target` here, once the sequence has ended (the link's idle hook); the last wins.
+void TakeChosenTarget();
 ORVEX_CALLBACK(CC_RBTRam);
 ORVEX_CALLBACK(CC_RBTEeprom);
 ORVEX_CALLBACK(CC_RBTFile);

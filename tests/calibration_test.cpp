@@ -11,6 +11,8 @@
 #include "state/controls.h"
 #include "state/globals.h"
 #include "calibration/calib_fit.h"
+#include "monitor/live_stats.h"
+#include "monitor/strip_chart.h"
 #include "platform/timing.h"
 #include "platform/ui.h"
 #include "platform/ui_test_hooks.h"
@@ -155,6 +157,39 @@ TEST_F(Calibration, StartWhileAVideoLoopRunsStartsNoSecondLoop) {
   EXPECT_TRUE(returnedInsideLoop);
   EXPECT_FALSE(user.safetyStopUsed());
   EXPECT_EQ(CountOrders(sensor->receivedFrames(), 12), 2);
+}
+
+// Guards the mended fault: the replies of a calibration (the reference objects, measured
+// through the calibration line) were counted into the run's statistics and drawn on its strip
+// chart. A calibration entered while the run loop runs leaves both as they stood; the run's
+// own replies are counted again once it has ended.
+TEST_F(Calibration, ItsRepliesStayOutOfTheRunsStatisticsAndStripChart) {
+  Click(pHandle, PANEL_BTNStatReset);
+  long countBefore = -1, stripBefore = -1;
+  int rawBefore = 0, stage = 0;
+  LoopDriver user([&] {
+    const int raw = CountOrders(sensor->receivedFrames(), 8);
+    if (stage == 0 && LiveStats().count() >= 5) {
+      countBefore = static_cast<long>(LiveStats().count());
+      stripBefore = StripSamplesPushed();
+      changeBox(CALIB_CheckStep1, 1);  // enters calibration; the run loop carries on
+      rawBefore = raw;
+      stage = 1;
+    } else if (stage == 1 && sensor->inCalibrationMode() && raw >= rawBefore + 5) {
+      Click(pCalib, CALIB_ButtonDiscardCalibration);
+      stage = 2;
+    }
+    return stage == 2;
+  });
+  Click(pHandle, PANEL_BTNRun);
+  ASSERT_EQ(stage, 2);
+  EXPECT_FALSE(user.safetyStopUsed());
+  EXPECT_EQ(static_cast<long>(LiveStats().count()), countBefore) << "calibration replies counted";
+  EXPECT_EQ(StripSamplesPushed(), stripBefore) << "calibration replies on the strip chart";
+
+  RunLoopUntilCounted(static_cast<int>(countBefore) + 3);
+  EXPECT_GE(static_cast<long>(LiveStats().count()), countBefore + 3);
+  EXPECT_GT(StripSamplesPushed(), stripBefore);
 }
 
 TEST_F(Calibration, DiscardWithoutReplyStillEndsTheCalibration) {

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "state/controls.h"
 #include "state/globals.h"
@@ -103,16 +104,55 @@ TEST_F(EdgeWindow, TeachOrdersTheSensorThenReadsTheFirstPageBack) {
   EXPECT_EQ(parameter[9], page[6]) << "the taught set point is read back";
 }
 
-TEST_F(EdgeWindow, TeachWithoutReplyLeavesTheTextAndReadsNothing) {
-  sensor->setFault(sim::Fault::Silent);
-  sensor->clearReceived();
-  const uint16_t before = parameter[9];
-  Click(pHandle, PANEL_ButtonTeach);
-  EXPECT_EQ(StatusLine(), "New setpoint value teached!");
-  const auto frames = sensor->receivedFrames();
-  ASSERT_EQ(frames.size(), 1u);
-  EXPECT_EQ(frames[0].order, 6);
-  EXPECT_EQ(parameter[9], before);
+// Guards the mended fault: with the teach answer missing, "New setpoint value teached!" stood
+// in the status line with nothing taught and no error. Now success waits for the answer, and
+// without it the error names the set point in force: the one read back from the sensor (which
+// may have taken the order and lost only its answer), or the last known one when the sensor
+// stays silent.
+TEST_F(EdgeWindow, TeachWithoutAnswerIsAnErrorNamingTheSetPointInForce) {
+  struct Row {
+    const char* name;
+    sim::Fault fault;
+    bool readBack;  // the sensor answers the read of the first page afterwards
+  } rows[] = {
+      {"answer_dropped", sim::Fault::DropReply, true},
+      {"sensor_silent", sim::Fault::Silent, false},
+  };
+  sensor->setObjectFrozen(true);
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    sensor->setFault(sim::Fault::None);
+    uint16_t page[15];
+    sensor->ramPage(0, page);
+    page[6] = 7;  // far from any measured value: a taught set point differs
+    sensor->setRamPage(0, page);
+    parameter[9] = 7;
+    SetCtrlVal(pHandle, PANEL_NUMSetpoint, 7);
+    sensor->setFault(r.fault);
+    sensor->clearReceived();
+    std::vector<std::string> texts;
+    {
+      StatusTexts seen([&](const std::string& t) { texts.push_back(t); });
+      Click(pHandle, PANEL_ButtonTeach);
+    }
+    for (const std::string& t : texts) EXPECT_NE(t, "New setpoint value teached!");
+    const auto frames = sensor->receivedFrames();
+    ASSERT_EQ(frames.size(), 2u);
+    EXPECT_EQ(frames[0].order, 6);
+    EXPECT_EQ(frames[1].order, 2);  // the first page read back from RAM
+    sensor->setFault(sim::Fault::None);
+    sensor->ramPage(0, page);
+    if (r.readBack) {
+      ASSERT_NE(page[6], 7) << "the sensor did not take the order";
+      EXPECT_EQ(StatusLine(), "Teach not answered - the sensor's set point is now " +
+                                  std::to_string(page[6]) + " px!");
+      EXPECT_EQ(parameter[9], page[6]);
+      EXPECT_EQ(CtrlValue<unsigned short>(pHandle, PANEL_NUMSetpoint), page[6]);
+    } else {
+      EXPECT_EQ(StatusLine(), "Teach not answered - set point still 7 px!");
+      EXPECT_EQ(parameter[9], 7);
+    }
+  }
 }
 
 }  // namespace

@@ -151,4 +151,37 @@ TEST_F(ParamValues, WordsBeyondThePanelsRangesReachTheSensorAlikeFromWindowAndSe
   EXPECT_TRUE(pageWrites(*cliSensor).empty());
 }
 
+// Guards the mended fault: word 15 (CCD gain / signal evaluation) at 7 went out as 7 from
+// `send`, "verified" even to the EEPROM with --strict, while the window's two-state switch
+// sent 1. Both now send 1, and --strict refuses the file.
+TEST_F(ParamValues, GainWordBeyondOneReachesTheSensorAsOneFromWindowAndSend) {
+  const std::string path = dir.file("gain7.dat");
+  WriteAll(path, fileWith({{13, "7"}}));  // line 13 holds word 15
+  constexpr int kGain = 12;               // its place in the first page's payload
+
+  windowGetAndSend(path);
+  const std::vector<sim::ReceivedFrame> window = pageWrites(*sensor);
+  ASSERT_EQ(window.size(), 2u);
+  EXPECT_EQ(window[0].payload[kGain], 1);
+
+  const ToolOutcome cli = send(path);
+  ASSERT_EQ(cli.status, kExitOk) << cli.err;
+  const std::vector<sim::ReceivedFrame> line = pageWrites(*cliSensor);
+  ASSERT_EQ(line.size(), 2u);
+  for (int page = 0; page < 2; ++page)
+    EXPECT_EQ(Words(line[page].payload), Words(window[page].payload)) << "page " << page;
+  EXPECT_NE(cli.err.find("word 15 CCD gain / signal evaluation: 7 -> 1 (brought into range)"),
+            std::string::npos) << cli.err;
+
+  cliSensor->clearReceived();
+  const ToolOutcome strict = RunToolProcess(
+      {"send", QString::fromStdString(path), "--to", "eeprom", "--strict", "--port",
+       QString::fromStdString(cliSensor->slavePath())});
+  EXPECT_EQ(strict.status, kExitBadFile);
+  EXPECT_NE(strict.err.find("word 15 CCD gain / signal evaluation: 7 -> 1 (out of range)"),
+            std::string::npos) << strict.err;
+  EXPECT_EQ(strict.out.find("verified"), std::string::npos) << strict.out;
+  EXPECT_TRUE(pageWrites(*cliSensor).empty()) << "--strict wrote the EEPROM";
+}
+
 }  // namespace

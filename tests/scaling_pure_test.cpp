@@ -62,7 +62,7 @@ const CheckCase kChecks[] = {
     {"setpoint_unchecked", 9, 65535, 65535},   {"tolerance_over_virt", 10, 1025, 1024},
     {"tolerance_zero", 10, 0, 1},              {"setting11_over_1024", 11, 1025, 1024},
     {"setting12_over_2", 12, 3, 0},            {"analog_mode_over_7", 13, 8, 0},
-    {"switch14_over_1", 14, 2, 0},             {"gain_unchecked", 15, 9, 9},
+    {"switch14_over_1", 14, 2, 0},             {"gain_over_1_is_on", 15, 9, 1},
     {"setting16_over_3", 16, 4, 3},            {"source_over_1", 17, 2, 1},
     {"slope_65535", 30, 65535, 1024},          {"slope_65534_kept", 30, 65534, 65534},
     {"slope_high_half", 30, 0x00010400u, 1024}, {"offset_over_60000", 32, 60001, 30000},

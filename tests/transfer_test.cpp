@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <QPixmap>
+#include <QRadioButton>
 #include <QTimer>
 #include <QWidget>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -19,6 +21,7 @@
 #include "platform/ui.h"
 #include "platform/ui_test_hooks.h"
 #include "tests/support/known_pages.h"
+#include "tests/support/monitor_helpers.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/tool_fixture.h"
 
@@ -275,6 +278,98 @@ TEST_F(Transfer, RadioButtonsKeepExactlyOneTarget) {
     EXPECT_EQ(CtrlValue<unsigned short>(pHandle, PANEL_RBTRam), c.ram);
     EXPECT_EQ(CtrlValue<unsigned short>(pHandle, PANEL_RBTEeprom), c.eeprom);
     EXPECT_EQ(CtrlValue<unsigned short>(pHandle, PANEL_RBTFile), c.file);
+  }
+}
+
+// The same against a sensor paced like a real line, so that a Get is still on the line while
+// the user clicks.
+class PacedTransfer : public Transfer {
+ protected:
+  sim::Options sensorOptions() const override {
+    sim::Options o;
+    o.paced = true;
+    return o;
+  }
+  // A user's click on a target radio button (the buttons are not exclusive by themselves).
+  static void clickRadio(int radio) {
+    const char* names[] = {"", "RBTRam", "RBTEeprom", "RBTFile"};
+    const int index = radio == PANEL_RBTRam ? 1 : radio == PANEL_RBTEeprom ? 2 : 3;
+    auto* button = PanelWidget(pHandle)->findChild<QRadioButton*>(names[index]);
+    ASSERT_NE(button, nullptr) << names[index];
+    button->click();
+  }
+  static int radiosOn() {
+    return CtrlValue<int>(pHandle, PANEL_RBTRam) + CtrlValue<int>(pHandle, PANEL_RBTEeprom) +
+           CtrlValue<int>(pHandle, PANEL_RBTFile);
+  }
+};
+
+// Guards the mended fault: two targets clicked during a Get left two buttons on (RAM and the
+// first one clicked), and the next Send wrote the sensor's RAM whichever was clicked last.
+// Now one button is on at every moment, the last click wins, and Send goes where it shows.
+TEST_F(PacedTransfer, TwoTargetsClickedDuringAGetLeaveTheLastOneAndSendGoesThere) {
+  struct Row {
+    const char* name;
+    int first, second;  // the radio buttons clicked, while page 0 and page 1 are asked for
+    int target;         // where Send must go
+  } rows[] = {
+      {"file_then_eeprom", PANEL_RBTFile, PANEL_RBTEeprom, EEPROM},
+      {"eeprom_then_file", PANEL_RBTEeprom, PANEL_RBTFile, DATFILE},
+  };
+  TempDir dir;
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    choose(PANEL_RBTRam);
+    ASSERT_EQ(target, RAM);
+    sensor->clearReceived();
+    int clicks = 0;
+    bool clickedWhileBusy = true;
+    int mostOn = 0;
+    LoopDriver user([&] {
+      mostOn = std::max(mostOn, radiosOn());
+      const size_t asked = pageFrames().size();
+      if (clicks == 0 && asked >= 1) {
+        clickedWhileBusy = clickedWhileBusy && LinkBusy();
+        clickRadio(r.first);
+        ++clicks;
+      } else if (clicks == 1 && asked >= 2) {
+        clickedWhileBusy = clickedWhileBusy && LinkBusy();
+        clickRadio(r.second);
+        ++clicks;
+      }
+      mostOn = std::max(mostOn, radiosOn());
+      return clicks == 2;
+    });
+    Click(pHandle, PANEL_BTNGet);
+    ASSERT_EQ(clicks, 2);
+    ASSERT_TRUE(clickedWhileBusy) << "a click came after the Get";
+    EXPECT_EQ(Page(1), Words(kRam1)) << "the Get did not read RAM to its end";
+    EXPECT_EQ(mostOn, 1) << "two target buttons were on during the Get";
+    ASSERT_TRUE(PumpUntil([] { return !LinkBusy(); }, 5.0));
+    EXPECT_EQ(radiosOn(), 1);
+    EXPECT_EQ(CtrlValue<int>(pHandle, r.second), 1);
+    EXPECT_EQ(target, r.target);
+
+    sensor->clearReceived();
+    const std::string path = dir.file(std::string(r.name) + ".dat");
+    if (r.target == DATFILE)
+      PushFileSelectAnswer(2, path);
+    else
+      PushConfirmAnswer(1);
+    Click(pHandle, PANEL_BTNSend);
+    EXPECT_EQ(PendingPopupAnswers(), 0);
+    const std::vector<sim::ReceivedFrame> frames = pageFrames();
+    if (r.target == DATFILE) {
+      EXPECT_TRUE(frames.empty()) << "a Send to the file wrote the sensor";
+      const std::string text = ReadAll(path);
+      ASSERT_FALSE(text.empty()) << "no file written";
+      EXPECT_EQ(std::stoi(text), kRam0[0]) << text;
+    } else {
+      ASSERT_EQ(frames.size(), 4u);
+      EXPECT_EQ(frames[0].order, 3);  // written to the EEPROM, not to RAM
+      EXPECT_EQ(frames[1].order, 3);
+      EXPECT_EQ(StatusLine(), "EEPROM: parameters written and verified!");
+    }
   }
 }
 
