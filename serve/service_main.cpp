@@ -9,7 +9,7 @@
 #include "serve/sensor_service.h"
 #include "serve/service_log.h"
 #include "serve/service_options.h"
-#include "serve/signal_pipe.h"
+#include "platform/signals.h"
 
 namespace {
 SensorService* g_service = nullptr;
@@ -59,7 +59,7 @@ int main(int argc, char** argv) {
   {
     SensorService service(options, line.given);
     g_service = &service;
-    if (!WatchServiceSignals(onTerminate, onReload)) {
+    if (!WatchSignals(onTerminate, onReload)) {
       LogLine(kLogError, "cannot watch the termination signals");
       return 1;
     }
