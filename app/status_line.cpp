@@ -21,6 +21,8 @@ namespace {
 status::History g_history(kMessageHistoryLength);
 status::Hold g_hold(kStatusHoldSeconds);
 std::string g_tooltip;
+// loop_runs when the line last said that a loop runs.
+unsigned g_loopShown = 0;
 
 std::string timeOfDay() {
   using namespace std::chrono;
@@ -74,6 +76,13 @@ void hint(const char* text) {
   setTooltip(g_tooltip + "\n" + text);
 }
 
+// What a running loop puts on the status line in place of its routine texts.
+std::string loopStateText() {
+  int video = 0;
+  GetCtrlAttribute(pHandle, PANEL_GRAPHVideo, ATTR_VISIBLE, &video);
+  return video ? "Video loop running" : "Run loop running";
+}
+
 void sink(const char* text, bool isHint) {
   if (!text) return;
   if (isHint) {
@@ -83,6 +92,20 @@ void sink(const char* text, bool isHint) {
   const status::Level level = status::Classify(text);
   const double now = Timer();
   keep({timeOfDay(), text, level, false});
+  // A loop repeats its routine texts several times a cycle: they go to the history only. The
+  // line says once that the loop runs and then keeps the last outcome on show.
+  if (level == status::Level::Routine && loop_depth > 0) {
+    if (g_loopShown == loop_runs) {
+      ReportHeldCtrlText(pHandle, PANEL_TXTStatus, text);
+      return;
+    }
+    g_loopShown = loop_runs;
+    const std::string state = loopStateText();
+    g_hold.offer(state, status::Level::Info, now);
+    SetCtrlVal(pHandle, PANEL_TXTStatus, state.c_str());
+    setTooltip(state);
+    return;
+  }
   if (!g_hold.offer(text, level, now)) {
     ReportHeldCtrlText(pHandle, PANEL_TXTStatus, text);
     return;
