@@ -3,6 +3,7 @@
 #include <cctype>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <string>
 
@@ -23,6 +24,10 @@ status::Hold g_hold(kStatusHoldSeconds);
 std::string g_tooltip;
 // loop_runs when the line last said that a loop runs.
 unsigned g_loopShown = 0;
+// loop_runs when the line last showed an outcome given while a loop ran (0: none).
+unsigned g_outcomeShownIn = 0;
+// What the Stop button says (monitor/run_loop.cpp).
+const char kStopped[] = "Stopped";
 
 std::string timeOfDay() {
   using namespace std::chrono;
@@ -106,12 +111,18 @@ void sink(const char* text, bool isHint) {
     setTooltip(state);
     return;
   }
+  // Stop replaces the loop's state; an outcome the loop gave (a store, an error) stays on show.
+  if (loop_depth > 0 && g_outcomeShownIn == loop_runs && std::strcmp(text, kStopped) == 0) {
+    ReportHeldCtrlText(pHandle, PANEL_TXTStatus, text);
+    return;
+  }
   if (!g_hold.offer(text, level, now)) {
     ReportHeldCtrlText(pHandle, PANEL_TXTStatus, text);
     return;
   }
   SetCtrlVal(pHandle, PANEL_TXTStatus, text);
   setTooltip(text);
+  g_outcomeShownIn = loop_depth > 0 ? loop_runs : 0;
   if (level == status::Level::Error && wantsNoSensorHint(text)) hint(kNoSensorHint);
 }
 
