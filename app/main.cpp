@@ -1,6 +1,8 @@
 // orvex-zevor [--simulate[=SCENARIO]] [--port DEVICE] [--trace FILE] [--help] [--version]
 // orvex-zevor info|get|send|compare|monitor [options]: a sub-command, no window.
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -35,6 +37,19 @@ void printHelp() {
   std::printf("\n");
 }
 
+// True when Qt has somewhere to put the window: an X or Wayland display, or a platform
+// named in QT_QPA_PLATFORM or by -platform. Without one Qt would abort on the window's start.
+bool displayGiven(int argc, char** argv) {
+  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "WAYLAND_SOCKET", "QT_QPA_PLATFORM"}) {
+    const char* value = std::getenv(name);
+    if (value && *value) return true;
+  }
+  for (int i = 1; i < argc; ++i)
+    if (std::strcmp(argv[i], "-platform") == 0 || std::strncmp(argv[i], "-platform=", 10) == 0)
+      return true;
+  return false;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -66,6 +81,12 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "orvex-zevor: unknown scenario '%s' (see --help)\n",
                  cli::OneLine(given.scenario).c_str());
     return 2;
+  }
+  if (!displayGiven(argc, argv)) {
+    std::fprintf(stderr,
+                 "orvex-zevor: no display to open the window on (neither DISPLAY nor "
+                 "WAYLAND_DISPLAY is set); the sub-commands run without one\n");
+    return 1;
   }
   // Qt takes its own options (-style Fusion, -platform xcb, -stylesheet FILE, ...).
   UseWidgetsUserInterface();

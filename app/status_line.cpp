@@ -3,6 +3,7 @@
 #include <cctype>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <string>
 
@@ -21,6 +22,12 @@ namespace {
 status::History g_history(kMessageHistoryLength);
 status::Hold g_hold(kStatusHoldSeconds);
 std::string g_tooltip;
+// loop_runs when the line last said that a loop runs.
+unsigned g_loopShown = 0;
+// loop_runs when the line last showed an outcome given while a loop ran (0: none).
+unsigned g_outcomeShownIn = 0;
+// What the Stop button says (monitor/run_loop.cpp).
+const char kStopped[] = "Stopped";
 
 std::string timeOfDay() {
   using namespace std::chrono;
@@ -74,6 +81,13 @@ void hint(const char* text) {
   setTooltip(g_tooltip + "\n" + text);
 }
 
+// What a running loop puts on the status line in place of its routine texts.
+std::string loopStateText() {
+  int video = 0;
+  GetCtrlAttribute(pHandle, PANEL_GRAPHVideo, ATTR_VISIBLE, &video);
+  return video ? "Video loop running" : "Run loop running";
+}
+
 void sink(const char* text, bool isHint) {
   if (!text) return;
   if (isHint) {
@@ -83,12 +97,32 @@ void sink(const char* text, bool isHint) {
   const status::Level level = status::Classify(text);
   const double now = Timer();
   keep({timeOfDay(), text, level, false});
+  // A loop repeats its routine texts several times a cycle: they go to the history only. The
+  // line says once that the loop runs and then keeps the last outcome on show.
+  if (level == status::Level::Routine && loop_depth > 0) {
+    if (g_loopShown == loop_runs) {
+      ReportHeldCtrlText(pHandle, PANEL_TXTStatus, text);
+      return;
+    }
+    g_loopShown = loop_runs;
+    const std::string state = loopStateText();
+    g_hold.offer(state, status::Level::Info, now);
+    SetCtrlVal(pHandle, PANEL_TXTStatus, state.c_str());
+    setTooltip(state);
+    return;
+  }
+  // Stop replaces the loop's state; an outcome the loop gave (a store, an error) stays on show.
+  if (loop_depth > 0 && g_outcomeShownIn == loop_runs && std::strcmp(text, kStopped) == 0) {
+    ReportHeldCtrlText(pHandle, PANEL_TXTStatus, text);
+    return;
+  }
   if (!g_hold.offer(text, level, now)) {
     ReportHeldCtrlText(pHandle, PANEL_TXTStatus, text);
     return;
   }
   SetCtrlVal(pHandle, PANEL_TXTStatus, text);
   setTooltip(text);
+  g_outcomeShownIn = loop_depth > 0 ? loop_runs : 0;
   if (level == status::Level::Error && wantsNoSensorHint(text)) hint(kNoSensorHint);
 }
 

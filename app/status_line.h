@@ -1,7 +1,9 @@
 // The status line and the message history. Every status text goes into the history with its
 // time of day; the status line TXTStatus shows the newest text, except that an outcome or an
-// error stays on show for 3 s against the routine texts of the loops ("Line Ok!",
-// "Waiting for ..."), which then go to the history only. TXTStatus's value (GetCtrlVal, its
+// error stays on show for 3 s against routine texts ("Line Ok!", "Waiting for ..."), which
+// then go to the history only. While a run or video loop runs, its routine texts go to the
+// history only: the line says "Run loop running" or "Video loop running" once, then shows
+// the last outcome: after Stop, "Stopped", or the outcome the loop gave when there is one. TXTStatus's value (GetCtrlVal, its
 // accessible name) is the text on show: while a routine text is held back, the newest outcome.
 // Its tooltip holds the whole text and the hint that follows it.
 #pragma once

@@ -42,7 +42,7 @@ bool RawRecorder::open(const std::string& path) {
   m_buffered = 0;
   m_bufferedRows = 0;
   m_failed = false;
-  m_startedAt = m_flushedAt = Timer();
+  m_startedAt = m_flushedAt = m_syncedAt = Timer();
   if (!m_out.open(path)) return false;
   // The header on disk first: only then does the new file take the place of an old one.
   const std::string header = rawcsv::Header();
@@ -97,6 +97,10 @@ void RawRecorder::writeSample() {
   if (now - m_flushedAt >= kFlushInterval) {
     m_flushedAt = now;
     if (!flushRows()) return fail();
+  }
+  if (now - m_syncedAt >= kSyncInterval) {
+    m_syncedAt = now;
+    if (!m_out.sync()) return fail();
   }
 }
 

@@ -49,6 +49,9 @@ class RawRecorder {
   bool flushRows();
   void fail();
   static constexpr double kFlushInterval = 0.1;  // seconds
+  // A disk that fills under the page cache fails only when the data reach it: the recording
+  // puts them there this often, so such a failure is reported within a second.
+  static constexpr double kSyncInterval = 0.5;  // seconds
   static constexpr size_t kBufferBytes = 64 * 1024;
   fileout::OutputStream m_out;
   // Whole rows not yet written: the file only ever receives whole rows.
@@ -59,6 +62,7 @@ class RawRecorder {
   long long m_rows = 0;
   double m_startedAt = 0.0;
   double m_flushedAt = 0.0;
+  double m_syncedAt = 0.0;
   void (*m_onFailure)(void*) = nullptr;
   void* m_failureContext = nullptr;
 };

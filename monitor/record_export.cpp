@@ -1,5 +1,6 @@
 #include "monitor/record_export.h"
 
+#include <chrono>
 #include <cstdio>
 #include <ctime>
 #include <string>
@@ -9,6 +10,7 @@
 #include "link/exchange.h"
 #include "monitor/raw_recorder.h"
 #include "monitor/strip_chart.h"
+#include "monitor/video_view.h"
 #include "params/para_file.h"
 #include "platform/file_output.h"
 #include "platform/timing.h"
@@ -17,6 +19,12 @@
 #include "state/globals.h"
 
 namespace {
+
+// Seconds since 1970, with the fraction.
+double WallClockSeconds() {
+  using namespace std::chrono;
+  return duration<double>(system_clock::now().time_since_epoch()).count();
+}
 
 RawRecorder g_recorder;
 std::string g_recordPath;
@@ -54,7 +62,7 @@ std::string SavedGraphNote() {
   const std::string sensor =
       softversion == 0 && ccdtype == 0 ? "not identified" : publish::DefaultSensorId(identity);
   char note[200];
-  std::snprintf(note, sizeof note, "%s    sensor %s    set point %u    tolerance %u", when,
+  std::snprintf(note, sizeof note, "%s    sensor %s    set point %u px, tolerance %u px", when,
                 sensor.c_str(), unsigned{parameter[9]}, unsigned{parameter[10]});
   return note;
 }
@@ -158,15 +166,29 @@ ORVEX_CALLBACK(CC_TOGGBTN_Record) {
 ORVEX_CALLBACK(CC_BTNExportStrip) {
   (void)panel, (void)control, (void)callbackData, (void)eventData1, (void)eventData2;
   if (event != EVENT_COMMIT) return 0;
+  // The curve on show: the video graph's once the video loop has drawn a line there, the
+  // strip chart's history otherwise.
+  int stripShown = 0;
+  GetCtrlAttribute(pHandle, PANEL_STRIPRaw, ATTR_VISIBLE, &stripShown);
+  const bool video = !stripShown && VideoLineShown();
   std::string path;
-  if (!chooseFile("ORVEXchart.csv", "*.csv", "Export strip chart", path)) {
+  if (!chooseFile(video ? "ORVEXvideo.csv" : "ORVEXchart.csv", "*.csv",
+                  video ? "Export video curve" : "Export strip chart", path)) {
     ShowStatusText("Export cancelled - no file written!");
     return 0;
   }
-  const std::string csv = strip::HistoryCsv(StripHistory(), StripSpanSeconds());
+  std::string csv;
+  if (video) {
+    csv = ShownVideoCsv();
+  } else {
+    // The newest sample's wall-clock time: now, less the time since it was taken.
+    const strip::History& history = StripHistory();
+    const double newestAgo = history.count > 0 ? Timer() - history.at(history.count - 1).t : 0;
+    csv = strip::HistoryCsv(history, StripSpanSeconds(), WallClockSeconds() - newestAgo);
+  }
   std::string reason;
   if (fileout::WriteWholeFile(path, csv, &reason))
-    status("Strip chart saved to %s", path);
+    status(video ? "Video curve saved to %s" : "Strip chart saved to %s", path);
   else
     cannotWrite(path, reason);
   return 0;

@@ -16,8 +16,8 @@ bool RecordingState(long long* rows, double* seconds);
 void StopRecording();
 
 // What a saved graph says under its title: when it was saved, the sensor's id, the set point
-// and the tolerance ("2026-12-17 06:30:12    sensor orvex-b100-c1-r350-v220    set point 512
-// tolerance 20").
+// and the tolerance with their unit ("2026-12-17 06:30:12    sensor orvex-b100-c1-r350-v220
+// set point 512 px, tolerance 20 px").
 std::string SavedGraphNote();
 
 ORVEX_CALLBACK(CC_TOGGBTN_Record);

@@ -76,6 +76,7 @@ int PushGETRAW() {
 
 void PushRUN() {
   ++loop_depth;
+  ++loop_runs;
   SetCtrlAttribute(pHandle, PANEL_GRAPHVideo, ATTR_VISIBLE, 0);
   SetCtrlAttribute(pHandle, PANEL_STRIPRaw, ATTR_VISIBLE, 1);
   setDimmed(PANEL_BTNRun, 1);
@@ -156,6 +157,8 @@ ORVEX_CALLBACK(CC_BTNRun) {
 ORVEX_CALLBACK(CC_BTNStop) {
   (void)panel, (void)control, (void)callbackData, (void)eventData1, (void)eventData2;
   if (event != EVENT_LEFT_CLICK) return 0;
+  // The loop's routine texts never reach the status line; it says the loop was stopped.
+  if (loop_depth > 0) ShowText("Stopped");
   RequestStop();
   setDimmed(PANEL_BTNGet, 0);
   setDimmed(PANEL_BTNRun, 0);

@@ -5,6 +5,7 @@
 #include <iterator>
 
 #include "core/scaling.h"
+#include "core/strip_csv.h"
 #include "state/controls.h"
 #include "state/globals.h"
 #include "link/data_block.h"
@@ -21,6 +22,18 @@ namespace {
 
 constexpr int kRed = 0xFF0000;
 constexpr int kDarkGreen = 0x008000;
+
+// The curves as last drawn, for the export: copies, since the arrays drawn change under it.
+struct ShownCurves {
+  double x[kCurvePoints];
+  uint16_t signal[kCurvePoints];
+  uint16_t threshold[kCurvePoints];
+  const char* signalColumn = "video";
+  const char* thresholdColumn = "threshold";
+  bool drawn = false;
+  bool fromSensor = false;  // a line read by the video loop has been drawn
+};
+ShownCurves g_shown;
 
 // A procedure started here that the sensor no longer reports is over: the watch ends, and
 // the auto-power's result is shown. Runs for every cycle of the video loop.
@@ -101,6 +114,7 @@ void takeLastLine() {
 void drawVideoView() {
   DrawVIDEOBarGraph();
   drawByProcedure();
+  g_shown.fromSensor = true;
 }
 
 void dimLoopButtons(int dimmed) {
@@ -147,6 +161,25 @@ void PlotVIDEOCurve(const uint16_t* signal, const uint16_t* threshold, const dou
                                    aboveTop ? VAL_DASHED_LINE : VAL_THIN_LINE, kDarkGreen);
   SetPlotName(pHandle, PANEL_GRAPHVideo, signalPlot, signalName);
   SetPlotName(pHandle, PANEL_GRAPHVideo, thresholdPlot, thresholdName);
+
+  std::copy(x, x + kCurvePoints, g_shown.x);
+  std::copy(signal, signal + kCurvePoints, g_shown.signal);
+  std::copy(threshold, threshold + kCurvePoints, g_shown.threshold);
+  g_shown.signalColumn = signal == adbuf100 ? "video_at_start" : "video";
+  g_shown.thresholdColumn = threshold == thdArrayEE ? "stored_threshold"
+                            : signal == adbuf100    ? "video_now"
+                                                    : "threshold";
+  g_shown.drawn = true;
+}
+
+bool VideoLineShown() { return g_shown.fromSensor; }
+
+std::string ShownVideoCsv() {
+  if (!g_shown.drawn)
+    return strip::CurveCsv(nullptr, nullptr, nullptr, 0, g_shown.signalColumn,
+                           g_shown.thresholdColumn);
+  return strip::CurveCsv(g_shown.x, g_shown.signal, g_shown.threshold, kCurvePoints,
+                         g_shown.signalColumn, g_shown.thresholdColumn);
 }
 
 void SetUpVideoGraph() {
@@ -156,6 +189,7 @@ void SetUpVideoGraph() {
 
 void PushVIDEO() {
   ++loop_depth;
+  ++loop_runs;
   SetCtrlAttribute(pHandle, PANEL_STRIPRaw, ATTR_VISIBLE, 0);
   SetCtrlAttribute(pHandle, PANEL_GRAPHVideo, ATTR_VISIBLE, 1);
   dimLoopButtons(1);

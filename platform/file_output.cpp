@@ -17,6 +17,10 @@ namespace {
 
 constexpr int kMaxLinks = 40;  // as the system's own limit on links followed (ELOOP)
 
+// Injected sync failures (tests).
+int g_failSyncs = 0;
+int g_failSyncError = 0;
+
 std::string folderOf(const std::string& path) {
   const size_t slash = path.find_last_of('/');
   if (slash == std::string::npos) return ".";
@@ -183,6 +187,22 @@ bool OutputStream::write(const void* data, size_t n) {
   }
   m_written += static_cast<long long>(n);
   return true;
+}
+
+bool OutputStream::sync() {
+  if (m_fd < 0) return m_reason.empty() ? fail(EBADF) : false;
+  if (!m_regular) return true;
+  if (g_failSyncs > 0) {
+    --g_failSyncs;
+    return fail(g_failSyncError);
+  }
+  if (::fdatasync(m_fd) != 0) return fail(errno);
+  return true;
+}
+
+void FailNextSyncsForTest(int count, int error) {
+  g_failSyncs = count;
+  g_failSyncError = error;
 }
 
 bool OutputStream::publish() {

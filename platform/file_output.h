@@ -38,6 +38,10 @@ class OutputStream {
   bool write(const void* data, size_t n);
   // Makes the temporary file the file at the path (a no-op for direct targets).
   bool publish();
+  // Puts what was written on the disk (a no-op for direct targets). A disk that fills or
+  // fails under the page cache takes the writes and says so only here (or at close); false
+  // with reason().
+  bool sync();
   // Publishes if not done yet, puts the data on disk and closes; false with reason().
   bool close();
   // Closes without publishing: an unpublished temporary file is removed, the old file kept.
@@ -62,6 +66,10 @@ class OutputStream {
   std::string m_temp;
   std::string m_reason;
 };
+
+// Tests: the next `count` syncs of any output fail with `error` while the writes still
+// succeed, as on a disk that fills under the page cache.
+void FailNextSyncsForTest(int count, int error);
 
 // The system's reason for `error` (errno), as strerror gives it.
 std::string ReasonOf(int error);

@@ -10,7 +10,7 @@
 #include "serve/sensor_service.h"
 #include "serve/service_log.h"
 #include "serve/service_options.h"
-#include "serve/signal_pipe.h"
+#include "platform/signals.h"
 #include "tracking/stored_threshold.h"
 
 namespace {
@@ -63,7 +63,7 @@ int main(int argc, char** argv) {
   {
     SensorService service(options, line.given);
     g_service = &service;
-    if (!WatchServiceSignals(onTerminate, onReload)) {
+    if (!WatchSignals(onTerminate, onReload)) {
       LogLine(kLogError, "cannot watch the termination signals");
       return 1;
     }

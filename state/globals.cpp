@@ -28,6 +28,7 @@ int trk_flag = 0;
 int act_flag = 0;
 int src_flag = 0;
 int loop_depth = 0;
+unsigned loop_runs = 0;
 
 uint16_t pixB = 1, pixE = 1024;
 uint16_t ccdtype = 0, ccdmaxpixel = 1024, ccdresolution = 0, pcbtype = 0;

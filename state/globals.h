@@ -53,6 +53,7 @@ extern int trk_flag;                      // procedure the sensor reports runnin
 extern int act_flag;                      // procedure started here and not yet seen to end
 extern int src_flag;                      // block source: 0 video line, 1 stored threshold
 extern int loop_depth;                    // polling loops now on the stack; run and video loops
+extern unsigned loop_runs;                // polling loops started so far; run and video loops
 
 // Hardware identity; identification.
 extern uint16_t pixB, pixE;               // usable window of the CCD line

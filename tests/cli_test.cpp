@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <csignal>
 #include <cstring>
 #include <fstream>
@@ -371,3 +372,14 @@ TEST_F(CliTest, EachCommandHasItsHelp) {
 }
 
 }  // namespace
+
+// Guards the mended fault: the window without a display ended in Qt's abort. Started as a
+// script starts it, with no display and no platform named, it says so in one line and exits
+// with status 1; a sub-command still runs without one.
+TEST_F(CliTest, TheWindowWithoutADisplayExitsWithStatus1AndOneLine) {
+  const ToolOutcome window = RunToolProcess({"--port", QString::fromStdString(sensor->slavePath())});
+  EXPECT_EQ(window.status, 1) << window.err;
+  EXPECT_EQ(std::count(window.err.begin(), window.err.end(), '\n'), 1) << window.err;
+  EXPECT_NE(window.err.find("no display"), std::string::npos) << window.err;
+  EXPECT_NE(window.err.find("DISPLAY"), std::string::npos) << window.err;
+}

@@ -9,10 +9,13 @@
 #include <QRegularExpression>
 #include <QWidget>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "app/status_line.h"
 #include "link/exchange.h"
+#include "monitor/live_stats.h"
 #include "platform/timing.h"
 #include "state/controls.h"
 #include "state/globals.h"
@@ -55,8 +58,14 @@ TEST_F(MessageHistory, AnErrorDuringTheVideoLoopStaysOnShowForTheHoldTimeAndIsKe
           set = true;
           return false;
         }
-        if (StatusLine() == error) return false;
-        replacedAt = Timer();  // by the tool's own clock, as the hold counts
+        // The loop's routine texts never take the error's place: it stays past the hold.
+        if (StatusLine() != error) {
+          replacedAt = Timer();
+        } else if (Timer() - setAt < kStatusHoldSeconds || routineHeld <= 10) {
+          return false;
+        } else {
+          replacedAt = Timer();  // by the tool's own clock, as the hold counts
+        }
         SimulateCtrlEvent(pHandle, PANEL_BTNStop, EVENT_LEFT_CLICK);
         return true;
       },
@@ -73,6 +82,50 @@ TEST_F(MessageHistory, AnErrorDuringTheVideoLoopStaysOnShowForTheHoldTimeAndIsKe
   EXPECT_TRUE(timeOfDay(kept->time)) << kept->time;
   EXPECT_NE(findEntry("Line Ok!"), nullptr) << "routine texts are kept too";
   EXPECT_EQ(ListBoxCount(pHandle, PANEL_LISTMessages), static_cast<int>(::MessageHistory().size()));
+}
+
+// Guards the mended fault: in the video loop the status line changed 11 times a second with
+// the loop's routine texts and kept one of them after Stop. Now the line says which loop runs,
+// keeps the last outcome, and says "Stopped" after Stop; the routine texts are in the history.
+TEST_F(MessageHistory, TheLoopsRoutineTextsGoToTheHistoryOnlyAndStopSaysStopped) {
+  struct LoopCase {
+    const char* name;
+    int button;
+    const char* state;
+  } cases[] = {
+      {"run loop", PANEL_BTNRun, "Run loop running"},
+      {"video loop", PANEL_BTNVideo, "Video loop running"},
+  };
+  for (const LoopCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    int routine = 0;
+    const long long repliesBefore = LiveStats().count();
+    std::vector<std::string> shown;  // each text the line changed to while the loop ran
+    StatusTexts seen([&](const std::string& text) {
+      routine += status::Classify(text) == status::Level::Routine;
+    });
+    LoopDriver driver(
+        [&] {
+          const std::string now = StatusLine();
+          if (shown.empty() || shown.back() != now) shown.push_back(now);
+          // Several cycles of the loop: the run loop says "Line Ok!" once, the video loop some
+          // six routine texts a cycle.
+          if (routine < 30 && LiveStats().count() < repliesBefore + 30) return false;
+          SimulateCtrlEvent(pHandle, PANEL_BTNStop, EVENT_LEFT_CLICK);
+          return true;
+        },
+        30.0);
+    Click(pHandle, c.button);
+    ASSERT_FALSE(driver.safetyStopUsed());
+    ASSERT_FALSE(shown.empty());
+    for (const std::string& text : shown)
+      EXPECT_NE(status::Classify(text), status::Level::Routine) << "on the line: " << text;
+    EXPECT_NE(std::find(shown.begin(), shown.end(), c.state), shown.end())
+        << "the line said which loop runs";
+    EXPECT_LE(shown.size(), 3u) << "the line stood still while the loop ran";
+    EXPECT_EQ(StatusLine(), "Stopped");
+    EXPECT_NE(findEntry("Line Ok!"), nullptr) << "the routine texts are in the history";
+  }
 }
 
 TEST_F(MessageHistory, OpensFromTheStatusLineAndIsCopiedAndCleared) {

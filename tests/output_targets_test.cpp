@@ -376,7 +376,7 @@ TEST_F(OutputTargets, ExportChartCsv) {
     Click(pHandle, PANEL_BTNExportStrip);
     const std::string status = StatusLine();
     return Said{status == "Strip chart saved to " + t.name(), status};
-  }, "sample,upper,lower");
+  }, "sample,time,seconds_before_newest,upper_px");
 }
 
 TEST_F(OutputTargets, Record) {

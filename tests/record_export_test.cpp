@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <QProcess>
+#include <algorithm>
+#include <cerrno>
 #include <qcustomplot.h>
 #include <regex>
 #include <sstream>
@@ -12,6 +15,8 @@
 
 #include "monitor/live_stats.h"
 #include "monitor/record_export.h"
+#include "monitor/video_view.h"
+#include "platform/file_output.h"
 #include "state/controls.h"
 #include "state/globals.h"
 #include "platform/ui.h"
@@ -97,7 +102,9 @@ TEST_F(RecordExport, StripChartHistoryExportsItsSamplesOldestFirst) {
   PushFileSelectAnswer(2, path);
   Click(pHandle, PANEL_BTNExportStrip);
   // Nothing drawn yet: the header alone.
-  EXPECT_EQ(LinesOf(ReadAll(path)), std::vector<std::string>{"sample,upper,lower,set_point,measured,output"});
+  const std::string header =
+      "sample,time,seconds_before_newest,upper_px,lower_px,set_point_px,measured_px,output_px";
+  EXPECT_EQ(LinesOf(ReadAll(path)), std::vector<std::string>{header});
 
   runFor(110);
   PushFileSelectAnswer(1, path);
@@ -107,15 +114,23 @@ TEST_F(RecordExport, StripChartHistoryExportsItsSamplesOldestFirst) {
   const std::vector<std::string> lines = LinesOf(ReadAll(path));
   ASSERT_EQ(lines.size(), static_cast<size_t>(RepliesKept()) + 1);
   EXPECT_GE(RepliesKept(), 110);
+  EXPECT_EQ(lines[0], header);
   const std::vector<std::string> oldest = FieldsOf(lines[1]);
-  ASSERT_EQ(oldest.size(), 6u);
+  ASSERT_EQ(oldest.size(), 8u);
   EXPECT_EQ(oldest[0], "1");
-  EXPECT_NE(oldest[2], "0") << "a lower limit is at least 1";
+  EXPECT_NE(oldest[4], "0") << "a lower limit is at least 1";
   const std::vector<std::string> newest = FieldsOf(lines.back());
-  ASSERT_EQ(newest.size(), 6u);
+  ASSERT_EQ(newest.size(), 8u);
   EXPECT_EQ(newest[0], std::to_string(RepliesKept()));
-  EXPECT_EQ(newest[3], std::to_string(parameter[9]));
-  EXPECT_EQ(newest[4], std::to_string(Mvalue));
+  EXPECT_EQ(newest[5], std::to_string(parameter[9]));
+  EXPECT_EQ(newest[6], std::to_string(Mvalue));
+  // Each row says when: ISO time, and seconds before the newest, counting down to 0.
+  const std::regex iso(R"(^20\d\d-\d\d-\d\dT\d\d:\d\d:\d\d\.\d\d\dZ$)");
+  EXPECT_TRUE(std::regex_match(oldest[1], iso)) << oldest[1];
+  EXPECT_TRUE(std::regex_match(newest[1], iso)) << newest[1];
+  EXPECT_LT(oldest[1], newest[1]);
+  EXPECT_GT(std::stod(oldest[2]), 0.0);
+  EXPECT_EQ(newest[2], "0.000");
   EXPECT_EQ(StatusLine(), "Strip chart saved to chart.csv");
 
   // An existing file whose overwrite is declined stays as it was.
@@ -188,8 +203,138 @@ TEST_F(RecordExport, SavedGraphsCarryTheirCaptionAndThePdfIsAnA4LandscapePage) {
   const std::string note = SavedGraphNote();
   EXPECT_TRUE(std::regex_search(note, std::regex(R"(^20\d\d-\d\d-\d\d \d\d:\d\d:\d\d )"))) << note;
   EXPECT_NE(note.find("sensor orvex-b"), std::string::npos) << note;
-  EXPECT_NE(note.find("set point 512"), std::string::npos) << note;
-  EXPECT_NE(note.find("tolerance 21"), std::string::npos) << note;
+  EXPECT_NE(note.find("set point 512 px, tolerance 21 px"), std::string::npos) << note;
+}
+
+// One word of a PDF as pdftotext places it, in points from the page's top left.
+struct PdfWord {
+  std::string text;
+  double top, bottom;
+};
+
+// The PDF's page size and words, read by poppler's pdftotext.
+std::vector<PdfWord> PdfWords(const std::string& pdf, double* pageHeight) {
+  QProcess p;
+  p.start(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), QString::fromStdString(pdf),
+                                        QStringLiteral("-")});
+  std::vector<PdfWord> words;
+  if (!p.waitForFinished(30000) || p.exitCode() != 0) return words;
+  const std::string html = p.readAllStandardOutput().toStdString();
+  std::smatch m;
+  if (std::regex_search(html, m, std::regex(R"re(<page width="[\d.]+" height="([\d.]+)")re")))
+    *pageHeight = std::stod(m[1]);
+  const std::regex word(
+      R"re(<word xMin="[\d.]+" yMin="([\d.]+)" xMax="[\d.]+" yMax="([\d.]+)">([^<]*)</word>)re");
+  for (auto it = std::sregex_iterator(html.begin(), html.end(), word); it != std::sregex_iterator();
+       ++it)
+    words.push_back({(*it)[3], std::stod((*it)[1]), std::stod((*it)[2])});
+  return words;
+}
+
+// Guards the mended fault: the PDF's tick labels were four times too large, the axis titles
+// were missing and the lower 45 % of the page was blank. The page now holds the header with
+// units, both axis titles, tick labels at their point size, and the chart down to its foot.
+TEST_F(RecordExport, ThePdfPageHoldsTheHeaderWithUnitsAxisTitlesAndTheChartOverTheWholePage) {
+  runFor(5);
+  PushFileSelectAnswer(2, dir.file("chart.pdf"));
+  Click(pHandle, PANEL_BTNSaveGraph);
+  ASSERT_EQ(StatusLine(), "Graph saved to chart.pdf");
+  double pageHeight = 0;
+  const std::vector<PdfWord> words = PdfWords(dir.file("chart.pdf"), &pageHeight);
+  ASSERT_FALSE(words.empty()) << "pdftotext (poppler-utils) reads the page";
+  ASSERT_GT(pageHeight, 590);
+  std::string text;
+  for (const PdfWord& w : words) text += w.text + " ";
+  for (const char* wanted : {"ORVEX-Zevor strip chart", "px, tolerance", "Time before now (s)",
+                             "Measured value"})
+    EXPECT_NE(text.find(wanted), std::string::npos) << wanted << " in: " << text;
+  EXPECT_TRUE(std::regex_search(text, std::regex(R"(set point \d+ px, tolerance \d+ px)"))) << text;
+  double lowest = 0, tallestNumber = 0;
+  for (const PdfWord& w : words) {
+    lowest = std::max(lowest, w.bottom);
+    if (std::regex_match(w.text, std::regex(R"(-?\d+)")))
+      tallestNumber = std::max(tallestNumber, w.bottom - w.top);
+  }
+  // 8-point tick labels: a line of text some 10 points high, not 40.
+  EXPECT_GT(tallestNumber, 4.0);
+  EXPECT_LT(tallestNumber, 14.0);
+  EXPECT_GT(lowest, 0.85 * pageHeight) << "the chart reaches down the page";
+}
+
+// Guards the mended fault: in the video loop the export wrote the hidden strip chart. The
+// curves on show go out instead, with their positions, in the graph's own units.
+TEST_F(RecordExport, ExportInTheVideoLoopWritesTheVideoCurveOnShow) {
+  std::vector<uint16_t> signal(256);
+  std::string said;
+  LoopDriver driver([&] {
+    if (!VideoLineShown()) return false;
+    signal.clear();
+    // The red curve as the graph holds it.
+    QCustomPlot* plot = CtrlPlot(pHandle, PANEL_GRAPHVideo);
+    if (!plot || plot->graphCount() == 0) return false;
+    const auto data = plot->graph(0)->data();
+    for (auto it = data->constBegin(); it != data->constEnd(); ++it)
+      signal.push_back(static_cast<uint16_t>(it->value));
+    PushFileSelectAnswer(2, dir.file("video.csv"));
+    Click(pHandle, PANEL_BTNExportStrip);
+    said = StatusLine();
+    SimulateCtrlEvent(pHandle, PANEL_BTNStop, EVENT_LEFT_CLICK);
+    return true;
+  }, 30.0);
+  Click(pHandle, PANEL_BTNVideo);
+  ASSERT_FALSE(driver.safetyStopUsed());
+  EXPECT_EQ(LastFileSelectPopup().text, "ORVEXvideo.csv");
+  EXPECT_EQ(said, "Video curve saved to video.csv");
+  const std::vector<std::string> lines = LinesOf(ReadAll(dir.file("video.csv")));
+  ASSERT_EQ(lines.size(), 257u);
+  EXPECT_EQ(lines[0], "point,position_px,video_counts,threshold_counts");
+  const std::vector<std::string> first = FieldsOf(lines[1]), last = FieldsOf(lines[256]);
+  ASSERT_EQ(first.size(), 4u);
+  ASSERT_EQ(last.size(), 4u);
+  EXPECT_EQ(first[1], "0");
+  EXPECT_EQ(last[0], "256");
+  EXPECT_EQ(last[1], std::to_string(static_cast<int>(xArray[255])));
+  const std::vector<uint16_t> line = ShownThresholdLine();
+  ASSERT_EQ(signal.size(), 256u);
+  int sameSignal = 0;
+  for (int i = 0; i < 256; ++i) {
+    const std::vector<std::string> f = FieldsOf(lines[static_cast<size_t>(i) + 1]);
+    sameSignal += f[2] == std::to_string(signal[static_cast<size_t>(i)]);
+    EXPECT_EQ(f[3], std::to_string(line[static_cast<size_t>(i)])) << "point " << i + 1;
+  }
+  EXPECT_EQ(sameSignal, 256) << "the video line on show";
+}
+
+// Guards the mended fault: a disk that filled under the page cache took every write and the
+// recording said so only some 16 s later, when the data reached it. The recording puts its
+// rows on the disk every half second, so the failure stops it while the run goes on.
+TEST_F(RecordExport, AFailureOnTheWayToTheDiskStopsTheRecordingWhileTheRunGoesOn) {
+  PushFileSelectAnswer(2, dir.file("run.csv"));
+  record(1);
+  ASSERT_EQ(CtrlValue<int>(pHandle, PANEL_TOGGBTN_Record, -1), 1);
+  std::vector<std::string> texts;
+  StatusTexts seen([&](const std::string& t) { texts.push_back(t); });
+  bool injected = false;
+  LoopDriver driver([&] {
+    if (!injected) {
+      if (LiveStats().count() < 5) return false;
+      fileout::FailNextSyncsForTest(1, ENOSPC);
+      injected = true;
+      return false;
+    }
+    if (CtrlValue<int>(pHandle, PANEL_TOGGBTN_Record, -1) == 1) return false;
+    SimulateCtrlEvent(pHandle, PANEL_BTNStop, EVENT_LEFT_CLICK);
+    return true;
+  }, 30.0);
+  Click(pHandle, PANEL_BTNRun);
+  fileout::FailNextSyncsForTest(0, 0);
+  ASSERT_FALSE(driver.safetyStopUsed()) << "the failure went unnoticed while recording";
+  EXPECT_EQ(CtrlValue<int>(pHandle, PANEL_TOGGBTN_Record, -1), 0);
+  const bool said = std::any_of(texts.begin(), texts.end(), [](const std::string& t) {
+    return t.rfind("Recording to run.csv failed after ", 0) == 0 &&
+           t.find("(No space left on device)") != std::string::npos;
+  });
+  EXPECT_TRUE(said) << (texts.empty() ? "" : texts.back());
 }
 
 }  // namespace

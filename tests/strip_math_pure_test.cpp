@@ -168,12 +168,15 @@ TEST(StripHistoryDrawing, ALongHistoryIsThinnedToTheMinimumAndMaximumOfEachColum
 
 TEST(StripHistoryCsv, ExportsTheMeasuredSamplesOfTheSpanOldestFirst) {
   reset(10, 100);
-  EXPECT_EQ(strip::HistoryCsv(g_history, 10), "sample,upper,lower,set_point,measured,output\n");
+  const char* header =
+      "sample,time,seconds_before_newest,upper_px,lower_px,set_point_px,measured_px,output_px\n";
+  EXPECT_EQ(strip::HistoryCsv(g_history, 10, 1.8e9), header);
   push(at(100.0, 505));
   push(at(105.0, 530));
   push(at(112.0, 470));
-  EXPECT_EQ(strip::HistoryCsv(g_history, 10),
-            "sample,upper,lower,set_point,measured,output\n"
-            "1,520,480,500,530,530\n"
-            "2,520,480,500,470,470\n");
+  // The newest sample taken at 2027-01-15T08:00:00Z (1.8e9 s): the one 7 s before it at :53.
+  EXPECT_EQ(strip::HistoryCsv(g_history, 10, 1.8e9),
+            std::string(header) +
+                "1,2027-01-15T07:59:53.000Z,7.000,520,480,500,530,530\n"
+                "2,2027-01-15T08:00:00.000Z,0.000,520,480,500,470,470\n");
 }

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QPdfWriter>
+#include <QScreen>
 #include <algorithm>
 #include <array>
 #include <cerrno>
@@ -578,20 +579,21 @@ int GraphPlotCount(int p, int id) {
 
 namespace {
 
-// Title and note above a graph: a bold line and a plain one.
+// Title and note above a graph: a bold line and a plain one, in points, so that the page
+// shows them at the size the picture on screen does.
 constexpr int kCaptionHeight = 44;
 
 void paintCaption(QPainter& painter, const QRectF& area, const QString& title,
-                  const QString& note, const QColor& text, double scale) {
+                  const QString& note, const QColor& text) {
   painter.setPen(text);
   QFont bold = QApplication::font();
   bold.setBold(true);
-  bold.setPixelSize(static_cast<int>(std::lround(16 * scale)));
+  bold.setPointSizeF(12);
   painter.setFont(bold);
   const QRectF top(area.left(), area.top(), area.width(), area.height() / 2);
   painter.drawText(top, Qt::AlignLeft | Qt::AlignVCenter, title);
   QFont plain = QApplication::font();
-  plain.setPixelSize(static_cast<int>(std::lround(12 * scale)));
+  plain.setPointSizeF(9);
   painter.setFont(plain);
   painter.drawText(top.translated(0, area.height() / 2), Qt::AlignLeft | Qt::AlignVCenter, note);
 }
@@ -603,34 +605,34 @@ QImage captionedPicture(QCustomPlot* plot, const QString& title, const QString& 
   image.fill(plot->palette().color(QPalette::Base));
   QPainter painter(&image);
   paintCaption(painter, QRectF(8, 0, width - 16, kCaptionHeight), title, note,
-               plot->palette().color(QPalette::Text), 1.0);
+               plot->palette().color(QPalette::Text));
   painter.drawPixmap(0, kCaptionHeight, plot->toPixmap(width, height, 1.0));
   return image;
 }
 
-// One A4 landscape page: the caption, and the graph drawn as vectors, as wide as the page
-// and as tall as the graph's shape on screen allows.
+// One A4 landscape page: the caption, and under it the graph drawn as vectors over the rest of
+// the page. The page is laid out at the screen's resolution, the one QCustomPlot measures its
+// texts at: a tick label or a legend entry is then as large on paper as its point size says,
+// and the space the layout gives it fits it. No scaling of the painter, which would enlarge the
+// fonts a second time.
 bool paintGraphPage(QCustomPlot* plot, QPdfWriter& writer, const QString& title,
                     const QString& note) {
+  int dpi = 96;
+  if (const QScreen* screen = QGuiApplication::primaryScreen())
+    dpi = std::max(72, qRound(screen->logicalDotsPerInch()));
+  writer.setResolution(dpi);
   writer.setPageSize(QPageSize(QPageSize::A4));
   writer.setPageOrientation(QPageLayout::Landscape);
   writer.setPageMargins(QMarginsF(12, 12, 12, 12), QPageLayout::Millimeter);
-  writer.setResolution(300);
   writer.setTitle(title);
   writer.setCreator(QStringLiteral("ORVEX-Zevor"));
   QCPPainter painter;
   if (!painter.begin(&writer)) return false;
   const QRect page = writer.pageLayout().paintRectPixels(writer.resolution());
-  const QSizeF pageSize(page.width(), page.height());
-  // The graph keeps the width it has on screen in its own units; the page scales it.
-  const double scale = pageSize.width() / std::max(plot->width(), 1);
-  const double caption = kCaptionHeight * scale;
-  paintCaption(painter, QRectF(0, 0, pageSize.width(), caption), title, note, Qt::black, scale);
-  const int plotHeight = std::max(
-      1, static_cast<int>(std::min<double>(plot->height(), (pageSize.height() - caption) / scale)));
+  const int caption = kCaptionHeight * dpi / 96;
+  paintCaption(painter, QRectF(0, 0, page.width(), caption), title, note, Qt::black);
   painter.translate(0, caption);
-  painter.scale(scale, scale);
-  plot->toPainter(&painter, plot->width(), plotHeight);
+  plot->toPainter(&painter, page.width(), std::max(1, page.height() - caption));
   return painter.end();
 }
 
