@@ -1,0 +1,25 @@
+#include "monitor/run_views.h"
+
+#include "monitor/bar_graph.h"
+#include "monitor/run_loop.h"
+#include "monitor/strip_chart.h"
+#include "platform/view_pacer.h"
+
+namespace {
+
+// Drawn from the newest reply at display rate.
+void drawRunView() {
+  DrawVIDEOBarGraph();
+  DrawRAWStrip();
+}
+
+// Every reply, with the next request already on the line.
+void takeReply() {
+  TakeBarValues();
+  PushRAWSample();
+  DrawAtDisplayRate(drawRunView);
+}
+
+}  // namespace
+
+void StartRunViews() { SetRunLoopViews(takeReply); }
