@@ -18,6 +18,7 @@
 #include "app/broker_publish.h"
 #include "monitor/strip_chart.h"
 #include "monitor/record_export.h"
+#include "monitor/run_views.h"
 #include "app/traffic_view.h"
 #include "monitor/bar_graph.h"
 #include "monitor/video_view.h"
@@ -187,6 +188,7 @@ int StartTool(const StartOptions& options) {
   SetUpStripChart();
   SetUpVideoGraph();
   SetUpBarGraph();
+  StartRunViews();
   SetCurveDrawer(PlotVIDEOCurve);
   SetStoredThresholdRead(GetEEThreshold);
   InstallPanelCallback(pHandle, CC_PANEL, nullptr);

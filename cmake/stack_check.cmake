@@ -4,6 +4,9 @@
 # one of them reaches Qt Widgets, Qt Gui, QCustomPlot, Qt UiTools or the widgets backend.
 # Exempt: the window (app/), the widgets backend, the tests, the benchmarks, the fuzzers and the
 # targets of the top folder (the window's program).
+# orvex_check_no_views() does the same for the programs that draw nothing at all (the service,
+# the sub-commands): they link none of the window's views either, nor the storage those keep
+# (the strip chart's hour of history).
 
 set(ORVEX_DRAWING_LIBRARIES Qt6::Widgets Qt6::Gui Qt6::UiTools Qt6::PrintSupport Qt6::OpenGL
     Qt6::OpenGLWidgets QCustomPlotQt6::QCustomPlotQt6 orvex_platform_widgets)
@@ -28,9 +31,13 @@ function(_orvex_link_target item out)
   endif()
 endfunction()
 
-# Every target `target` links, directly or through others; `out` gets "lib" or "lib<-via<-..."
-# paths for the ones that draw.
+# Every target `target` links, directly or through others; `out` gets "target -> via -> lib"
+# paths for the ones of the list named `banned` (ORVEX_DRAWING_LIBRARIES unless given).
 function(_orvex_drawing_links target out)
+  set(banned ORVEX_DRAWING_LIBRARIES)
+  if(ARGC GREATER 2)
+    set(banned "${ARGV2}")
+  endif()
   set(pending "${target}")
   set(seen "${target}")
   set(path_${target} "${target}")
@@ -56,7 +63,7 @@ function(_orvex_drawing_links target out)
       endif()
       list(APPEND seen "${dep}")
       set(path_${dep} "${path_${current}} -> ${dep}")
-      if(dep IN_LIST ORVEX_DRAWING_LIBRARIES)
+      if(dep IN_LIST ${banned})
         list(APPEND found "${path_${dep}}")
       else()
         list(APPEND pending "${dep}")
@@ -102,4 +109,27 @@ function(orvex_check_stack)
   endif()
   list(LENGTH targets count)
   message(STATUS "Stack check: ${count} targets link nothing that draws")
+endfunction()
+
+# The window's views and their storage, which the programs that draw nothing must not link.
+set(ORVEX_VIEW_LIBRARIES orvex_monitor_views orvex_tracking orvex_app
+    ${ORVEX_DRAWING_LIBRARIES})
+
+# Stops the configuration when one of the given targets links the window's views.
+function(orvex_check_no_views)
+  set(faults "")
+  foreach(t IN LISTS ARGN)
+    if(NOT TARGET "${t}")
+      continue()
+    endif()
+    _orvex_drawing_links("${t}" found ORVEX_VIEW_LIBRARIES)
+    foreach(f IN LISTS found)
+      string(APPEND faults "\n  ${f}")
+    endforeach()
+  endforeach()
+  if(faults)
+    message(FATAL_ERROR "The service and the sub-commands draw nothing and must not link the "
+                        "window's views (the strip chart, the bar graph):${faults}")
+  endif()
+  message(STATUS "View check: ${ARGN} link none of the window's views")
 endfunction()

@@ -3,6 +3,7 @@
 #include "state/controls.h"
 #include "state/globals.h"
 #include "core/bar_geometry.h"
+#include "monitor/run_loop.h"
 #include "platform/ui.h"
 
 namespace {
@@ -21,9 +22,8 @@ void SetUpBarGraph() {
 
 void TakeBarValues() {
   g_haveValues = true;
-  // The sensor reports an empty minimum as the top of the line; it is taken as 1 from here on,
-  // so the strip chart's history sees the corrected value as well.
-  if (anaMin == ccdsubpixel) anaMin = 1;
+  // The strip chart's history sees the corrected minimum as well.
+  TakeEmptyMinimumAsOne();
 }
 
 void PlotVIDEOBarGraph() {

@@ -4,8 +4,6 @@
 #include "state/globals.h"
 #include "link/exchange.h"
 #include "core/frame_codec.h"
-#include "monitor/bar_graph.h"
-#include "monitor/strip_chart.h"
 #include "params/page_copy.h"
 #include "params/transfer.h"
 #include "platform/timing.h"
@@ -35,13 +33,15 @@ void notifyListeners() {
     if (l.call) l.call(l.context);
 }
 
-// The run loop's views, drawn from the newest reply at display rate.
-void drawRunView() {
-  DrawVIDEOBarGraph();
-  DrawRAWStrip();
-}
+RunLoopViews g_views = nullptr;
 
 }  // namespace
+
+void SetRunLoopViews(RunLoopViews views) { g_views = views; }
+
+void TakeEmptyMinimumAsOne() {
+  if (anaMin == ccdsubpixel) anaMin = 1;
+}
 
 bool AddRawValuesListener(RawValuesListener listener, void* context) {
   for (const Listener& l : g_listeners)
@@ -92,10 +92,11 @@ void PushRUN() {
   stop_flag = StopRequests() == stopsBefore && !LinkAborted() ? 0 : 1;
 
   // Ping-pong: the next request leaves as soon as a reply has been decoded, before anything
-  // is drawn, so the line sets the pace. Each reply enters the history and the statistics;
-  // the views are drawn from the newest one at display rate, not once per reply. The timeout counts from the last request. A command
-  // pressed meanwhile lets this loop's request be answered into `request` first and sends
-  // its own; the loop then goes on where it was.
+  // is drawn, so the line sets the pace. Each reply enters the statistics and the window's
+  // history at once; the window's views are drawn from the newest one at display rate, not
+  // once per reply. The timeout counts from the last request. A command pressed meanwhile
+  // lets this loop's request be answered into `request` first and sends its own; the loop
+  // then goes on where it was.
   PendingReply request;
   const double timeout = ScaledTimeout(TIMEOUT);
   double start = Timer();
@@ -108,11 +109,8 @@ void PushRUN() {
       start = request.sentAt;
       notifyListeners();
       graph_flag = 0;
-      TakeBarValues();
-      // A calibration's replies measure the reference objects through the calibration line,
-      // not the run: they stay out of the run's strip chart (and its statistics).
-      if (calib_flag == 0) PushRAWSample();
-      DrawAtDisplayRate(drawRunView);
+      TakeEmptyMinimumAsOne();
+      if (g_views) g_views();
     }
     if (request.done) {
       const LinkResult result = TakeReply(request);

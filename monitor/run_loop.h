@@ -13,5 +13,14 @@ constexpr int kRawValuesListeners = 4;
 using RawValuesListener = void (*)(void* context);
 bool AddRawValuesListener(RawValuesListener listener, void* context);
 void RemoveRawValuesListener(RawValuesListener listener, void* context);
+// The window's views of the run loop (bar graph, strip chart), called for every raw-values
+// reply after the listeners, once the empty minimum has been taken as 1: they take the reply
+// into their own history at once and ask to be drawn at display rate. Registered by the window
+// at start-up; the service and the sub-commands draw nothing and register none. nullptr: none.
+using RunLoopViews = void (*)();
+void SetRunLoopViews(RunLoopViews views);
+// The sensor reports an empty analog minimum as the top of the line (ccdsubpixel); from the
+// reply on it is taken as 1, in anaMin itself, so that every view sees the same value.
+void TakeEmptyMinimumAsOne();
 ORVEX_CALLBACK(CC_BTNRun);
 ORVEX_CALLBACK(CC_BTNStop);

@@ -320,8 +320,15 @@ std::unique_ptr<SerialLine> OpenPlainLine(const std::string& device, const LineS
     return fail(-13);
   const int gateFd = ::timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
   if (gateFd < 0) return fail(-7);
+  // A virtual sensor that answers at once (orvex-sensor-sim --instant) is not held to the
+  // line's pace: with ORVEX_LINE_UNPACED=1 in the environment a benchmark runs as many replies
+  // in minutes as the line carries in hours. The reply is then waited for on the driver's count
+  // alone, as one due within a few milliseconds always is.
+  const bool unpaced = qEnvironmentVariableIntValue("ORVEX_LINE_UNPACED") == 1;
   const double byteSeconds =
-      (1.0 + settings.dataBits + (settings.stopBits == 2 ? 2 : 1)) / static_cast<double>(settings.baudRate);
+      unpaced ? 0.0
+              : (1.0 + settings.dataBits + (settings.stopBits == 2 ? 2 : 1)) /
+                    static_cast<double>(settings.baudRate);
   return std::make_unique<PlainLine>(fd, gateFd, t, byteSeconds, hooks);
 }
 
