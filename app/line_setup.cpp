@@ -60,8 +60,9 @@ void InitRS232(int port) {
     SetLineState(LineState::NoAnswer);
     return;
   }
-  // The line answered its check: a sensor is there, even before its identity is read.
-  SetLineState(LineState::Connected);
+  // The line answered its check: a sensor is there. Its name is shown once its identity has
+  // been read whole, never one pieced together from the words not yet read.
+  SetLineState(LineState::Identifying);
   // The start-up conversation: each step reports its own outcome as it goes. The pauses
   // handle events, so each text is on the screen before the next step starts.
   Pause(0.1);
@@ -82,7 +83,8 @@ void InitRS232(int port) {
     // identification is what the user must see at the end.
     SetStatus("Error reading HARDWARE-info!");
   }
-  RefreshStateBadges();  // the sensor's name, the pages read
+  // The sensor's name, the pages read.
+  SetLineState(identified ? LineState::Connected : LineState::Unidentified);
   ShowStatus();
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -185,6 +186,9 @@ int StartTool(const StartOptions& options) {
   SetUpStripChart();
   SetUpVideoGraph();
   SetUpBarGraph();
+  // No fit has been made yet: its slope and offset are "—", not a line through 0.
+  SetCtrlVal(pCalib, CALIB_NUMFitSlope, std::nan(""));
+  SetCtrlVal(pCalib, CALIB_NUMFitOffset, std::nan(""));
   SetCurveDrawer(PlotVIDEOCurve);
   InstallPanelCallback(pHandle, CC_PANEL, nullptr);
   InstallPanelCallback(traffic, CC_TRAFFIC, nullptr);

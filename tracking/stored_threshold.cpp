@@ -15,14 +15,16 @@ void GetEEThreshold() {
   // since the panels were last read.
   unsigned short source = 0;
   GetCtrlVal(pPara2, PARA2_BINSWThresholdSource, &source);
+  // No raw values come with the curve: the bar graph is drawn again from those taken last, and
+  // before any ("—" at the start-up) the readings stay empty rather than showing zeros.
   if (source == 0) {
-    PlotVIDEOBarGraph();
+    DrawVIDEOBarGraph();
     PlotVIDEOCurve(adcbuf, thdArray, xArray);
     return;
   }
   src_flag = 1;
   ReadCurveBlocks(1);
-  PlotVIDEOBarGraph();
+  DrawVIDEOBarGraph();
   PlotVIDEOCurve(adcbuf, thdArrayEE, xArray);
 }
 
