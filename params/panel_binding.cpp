@@ -23,16 +23,16 @@ void ShowHeldTolerance(int held) {
 }
 
 void MarkUnsentTolerance() {
-  if (g_toleranceLabel.empty()) {
-    char label[64] = "";
-    GetCtrlVal(pPara1, PARA1_LBLTol, label, sizeof label);
-    g_toleranceLabel = label;
-  }
+  char shown[64] = "";
+  GetCtrlVal(pPara1, PARA1_LBLTol, shown, sizeof shown);
+  if (g_toleranceLabel.empty()) g_toleranceLabel = shown;  // unmarked the first time
+  if (g_toleranceLabel.empty()) return;                    // no label to mark: no window
   unsigned short typed = 0;
   GetCtrlVal(pPara1, PARA1_NEDITTolerance, &typed);
   const bool unsent = g_heldTolerance >= 0 && typed != g_heldTolerance;
   const std::string label = unsent ? g_toleranceLabel + " (unsent)" : g_toleranceLabel;
-  SetCtrlVal(pPara1, PARA1_LBLTol, label.c_str());
+  // Written only when it changes: the run loop calls this with every drawing.
+  if (label != shown) SetCtrlVal(pPara1, PARA1_LBLTol, label.c_str());
 }
 
 void SetCurveDrawer(CurveDrawer draw) { g_drawCurves = draw; }

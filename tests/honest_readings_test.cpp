@@ -114,8 +114,9 @@ TEST_F(HonestReadings, APortGoneIsPlainAndTheReadingsSayHowOldTheyAre) {
 
   bool liveWhileRunning = false;
   std::string valuesTitle;
+  const int before = RepliesKept();
   LoopDriver driver([&] {
-    if (RepliesKept() < 6) return false;
+    if (RepliesKept() < before + 3) return false;  // polling, past the loop's first request
     RefreshStateBadges();
     liveWhileRunning = !Dimmed(pHandle, PANEL_NUMMvalue);
     valuesTitle = text(pHandle, PANEL_GRPValues);
