@@ -58,15 +58,17 @@ void InitRS232(int port) {
   // so each text is on the screen before the next step starts.
   const StartUpReport report = RunStartUp(port, [](const StepOutcome& step) {
     if (step.step == StartStep::LineCheck) {
-      // The line answered its check: a sensor is there, even before its identity is read.
-      // A line check that failed has shown its outcome already.
-      SetLineState(step.result == StepResult::Done ? LineState::Connected : LineState::NoAnswer);
+      // The line answered its check: a sensor is there. Its name is shown once its identity
+      // has been read whole, never one pieced together from the words not yet read. A line
+      // check that failed has shown its outcome already.
+      SetLineState(step.result == StepResult::Done ? LineState::Identifying : LineState::NoAnswer);
     } else if (step.step == StartStep::Hardware && step.result == StepResult::Failed) {
       ShowStatusText("Error reading HARDWARE-info!");
     }
   });
   if (!report.lineGood() || report.aborted) return;
-  if (report.identified()) {
+  const bool identified = report.identified();
+  if (identified) {
     if (!report.done(StartStep::Firmware)) SetStatus("Error reading firmware-info!");
     else KeepFirmwareText();  // for the broker's `info` topic and the window title
   } else {
@@ -74,7 +76,8 @@ void InitRS232(int port) {
     // identification is what the user must see at the end.
     SetStatus("Error reading HARDWARE-info!");
   }
-  RefreshStateBadges();  // the sensor's name, the pages read
+  // The sensor's name, the pages read.
+  SetLineState(identified ? LineState::Connected : LineState::Unidentified);
   ShowStatus();
 }
 

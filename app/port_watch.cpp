@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app/line_setup.h"
+#include "app/state_badges.h"
 #include "link/exchange.h"
 #include "platform/serial.h"
 #include "platform/ui.h"
@@ -106,10 +107,14 @@ void RescanPorts() {
       RequestStop();
       ReleaseLine();  // a loop's request still on the port is given up
       CloseCom(com);
+      SetLineState(LineState::Gone);
       const std::string text = PortName(com) + " has gone: waiting for it to come back";
       ShowStatusText(text.c_str());
     } else if (g_watch.chosen == Chosen::Gone && back) {
-      g_watch.chosen = Chosen::Present;
+      // A port given by a path the machine does not list (a link such as /dev/serial/by-id/...
+      // or one to a pseudo-terminal) is back when its node is; the scans never find it, so it
+      // must not count as present, or the next scan takes it for gone again.
+      g_watch.chosen = chosenFound ? Chosen::Present : Chosen::NeverSeen;
       const std::string text = PortName(com) + " is back: setting up the line ...";
       ShowText(text.c_str());
       fillSelector(found, g_given);

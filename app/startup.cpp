@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -189,6 +190,9 @@ int StartTool(const StartOptions& options) {
   SetUpVideoGraph();
   SetUpBarGraph();
   StartRunViews();
+  // No fit has been made yet: its slope and offset are "—", not a line through 0.
+  SetCtrlVal(pCalib, CALIB_NUMFitSlope, std::nan(""));
+  SetCtrlVal(pCalib, CALIB_NUMFitOffset, std::nan(""));
   SetCurveDrawer(PlotVIDEOCurve);
   SetStoredThresholdRead(GetEEThreshold);
   InstallPanelCallback(pHandle, CC_PANEL, nullptr);

@@ -5,9 +5,11 @@
 #include <vector>
 
 #include "core/publish_format.h"
+#include "monitor/bar_graph.h"
 #include "monitor/record_export.h"
 #include "params/transfer.h"
 #include "platform/serial.h"
+#include "platform/timing.h"
 #include "platform/ui.h"
 #include "publish/sensor_identity.h"
 #include "state/controls.h"
@@ -24,6 +26,19 @@ struct Badge {
 Badge g_badges[] = {{PANEL_BADGELine, ""},    {PANEL_BADGELoop, ""},  {PANEL_BADGERecord, ""},
                     {PANEL_BADGEPaused, ""},  {PANEL_BADGECalib, ""}, {PANEL_TXTPageSource, ""}};
 std::string g_title;
+
+// Amber with black text: the line is not lost for good, but nothing comes over it.
+constexpr int kAmber = 0xFFBF00;
+constexpr int kBlack = 0x000000;
+constexpr int kNoColour = -1;  // the badge's own colours again
+bool g_amberShown = false;
+
+// The readings of the newest reply and how they are shown: greyed, with their age in the
+// frame's title, once no loop takes replies any more.
+const int kReadings[] = {PANEL_NUMMvalue, PANEL_NUMMvalue2, PANEL_NUMMicron, PANEL_NUMLedge,
+                         PANEL_NUMRedge,  PANEL_NUMTolerance, PANEL_NUMAnaMax, PANEL_NUMAnaMin};
+std::string g_valuesTitle;  // the frame's title as the layout gives it
+int g_ageShown = -1;        // seconds shown since the last reply; -1: the readings are live
 
 std::string device() {
   const std::vector<std::string> devices = ComPortList();
@@ -43,7 +58,10 @@ std::string lineText() {
   switch (g_line) {
     case LineState::NotOpen: return "Line: not connected - " + device() + " not open";
     case LineState::NoAnswer: return "Line: no sensor on " + device();
+    case LineState::Identifying: return "Line: " + device() + " - identifying the sensor ...";
+    case LineState::Unidentified: return "Line: " + device() + " - sensor not identified";
     case LineState::Connected: return "Line: " + device() + " - " + sensorName();
+    case LineState::Gone: return "Line: " + device() + " gone, waiting";
   }
   return "";
 }
@@ -77,6 +95,26 @@ std::string pagesText() {
   return (from.rfind("file ", 0) == 0 ? "Parameters: loaded from " : "Parameters: read from ") + from;
 }
 
+// Live while a loop takes replies over a line that is there; otherwise the readings are those
+// of the newest reply, and say how old it is.
+void showReadingsAge() {
+  const double at = LastRawValuesAt();
+  const bool live = at < 0 || (loop_depth > 0 && stop_flag == 0 && g_line != LineState::Gone);
+  const int age = live ? -1 : static_cast<int>(Timer() - at);
+  if (age == g_ageShown) return;
+  const bool wasLive = g_ageShown < 0;
+  g_ageShown = age;
+  if (live != wasLive)
+    for (int control : kReadings) SetCtrlAttribute(pHandle, control, ATTR_DIMMED, live ? 0 : 1);
+  const std::string ago = "last reply " + std::to_string(age) + " s ago";
+  const std::string title = live ? g_valuesTitle : g_valuesTitle + " - " + ago;
+  SetCtrlVal(pHandle, PANEL_GRPValues, title.c_str());
+  // The chart's newest point is the newest reply, not the present moment.
+  const std::string note = "no reply for " + std::to_string(age) + " s";
+  SetStripChartNote(pHandle, PANEL_STRIPRaw, live ? "" : "Time before the newest reply",
+                    live ? "" : note.c_str());
+}
+
 void show(Badge& b, const std::string& text) {
   if (text == b.shown) return;
   b.shown = text;
@@ -94,13 +132,26 @@ void SetLineState(LineState state) {
 std::string WindowTitle() {
   std::string title = szSoftName[0] ? szSoftName : "ORVEX-Zevor";
   title += " - " + device() + " - ";
-  title += g_line == LineState::Connected ? sensorName() : "no sensor";
+  switch (g_line) {
+    case LineState::Connected: title += sensorName(); break;
+    case LineState::Identifying: title += "identifying the sensor"; break;
+    case LineState::Unidentified: title += "sensor not identified"; break;
+    case LineState::Gone: title += "gone, waiting"; break;
+    default: title += "no sensor";
+  }
   return title;
 }
 
 void RefreshStateBadges() {
   if (pHandle <= 0) return;
   show(g_badges[0], lineText());
+  const bool amber = g_line == LineState::Gone;
+  if (amber != g_amberShown) {
+    g_amberShown = amber;
+    SetCtrlAttribute(pHandle, PANEL_BADGELine, ATTR_TEXT_BGCOLOR, amber ? kAmber : kNoColour);
+    SetCtrlAttribute(pHandle, PANEL_BADGELine, ATTR_TEXT_COLOR, amber ? kBlack : kNoColour);
+  }
+  showReadingsAge();
   show(g_badges[1], loopText());
   show(g_badges[2], recordText());
   show(g_badges[3], pausedText());
@@ -117,6 +168,11 @@ void StartStateBadges() {
   for (Badge& b : g_badges) b.shown.clear();
   g_title.clear();
   g_line = LineState::NotOpen;
+  g_amberShown = false;
+  g_ageShown = -1;
+  char title[128] = "";
+  GetCtrlVal(pHandle, PANEL_GRPValues, title, sizeof title);
+  g_valuesTitle = title;
   InstallPanelTimer(pHandle, 0.25, RefreshStateBadges);
   RefreshStateBadges();
 }

@@ -5,8 +5,10 @@
 #pragma once
 #include <string>
 
-// What the last port set-up found on the line.
-enum class LineState { NotOpen, NoAnswer, Connected };
+// What the last port set-up found on the line: a sensor that answered its check is
+// Identifying until its start-up conversation is over, then Connected (or Unidentified when
+// its hardware information could not be read); Gone while its port is away.
+enum class LineState { NotOpen, NoAnswer, Identifying, Unidentified, Connected, Gone };
 void SetLineState(LineState state);
 
 // Starts the refresh (after the panels loaded) and refreshes once at once.

@@ -10,13 +10,10 @@
 #include "link/trace.h"
 #include "params/start_up.h"
 #include "platform/headless/headless_ui.h"
-#include "tracking/stored_threshold.h"
 
 int RunCommandLine(int argc, char** argv) {
   // No window: what the logic shows is recorded, nothing is drawn.
   UseHeadlessUserInterface();
-  // The start-up conversation reads the stored threshold curve as the window's does.
-  SetStoredThresholdRead(GetEEThreshold);
   const std::vector<std::string> args(argv + 1, argv + argc);
   const cli::Options o = cli::Parse(args);
   if (o.help) {

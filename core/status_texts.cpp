@@ -30,7 +30,7 @@ Level Classify(const std::string& text) {
   for (const char* word : {"timeout", "error", "refused", "failed", "cannot", "invalid",
                            "not open", "not verified", "not read", "not sync", "unknown"})
     if (contains(t, word)) return Level::Error;
-  for (const char* word : {"cancelled", "not written", "not kept", "still on", "differ"})
+  for (const char* word : {"cancelled", "not written", "not kept", "still on", "differ", "has gone"})
     if (contains(t, word)) return Level::Warning;
   // The steps the loops and the conversations go through again and again, by name: a
   // firmware text may well end in "...".

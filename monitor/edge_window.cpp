@@ -57,13 +57,12 @@ ORVEX_CALLBACK(CC_NEDITEdgeRight) {
   return 0;
 }
 
-// The main panel mirrors the tolerance as typed; parameter[10] follows at the next panel read.
+// A typed tolerance is not the sensor's until it is sent: the reading on the main panel keeps
+// the sensor's, and the edit's label says that the typed one is unsent.
 ORVEX_CALLBACK(CC_NEDITTolerance) {
   (void)panel, (void)control, (void)callbackData, (void)eventData1, (void)eventData2;
   if (event != EVENT_VAL_CHANGED) return 0;
-  unsigned short v = 0;
-  GetCtrlVal(pPara1, PARA1_NEDITTolerance, &v);
-  SetCtrlVal(pHandle, PANEL_NUMTolerance, v);
+  MarkUnsentTolerance();
   return 0;
 }
 

@@ -7,6 +7,8 @@
 #include "platform/ui.h"
 #include "platform/view_pacer.h"
 
+#include <cmath>
+
 namespace {
 
 stats::MeasureStats g_stats;
@@ -16,14 +18,17 @@ void show() {
   const rawcsv::RawSample s = CurrentRawSample(0.0);
   const stats::Capability cap = stats::CapabilityOf(g_stats, s.setPoint, s.tolerance);
   SetCtrlVal(pHandle, PANEL_NUMStatCount, static_cast<double>(g_stats.count()));
-  SetCtrlVal(pHandle, PANEL_NUMStatMin, g_stats.min());
-  SetCtrlVal(pHandle, PANEL_NUMStatMax, g_stats.max());
-  SetCtrlVal(pHandle, PANEL_NUMStatMean, g_stats.mean());
-  SetCtrlVal(pHandle, PANEL_NUMStatStdDev, g_stats.stdDev());
-  SetCtrlVal(pHandle, PANEL_NUMStatInTol, 100.0 * g_stats.insideShare());
+  // Of no value nothing is known: "—", not a minimum, mean or share of 0.
+  const bool none = g_stats.count() == 0;
+  const double nothing = std::nan("");
+  SetCtrlVal(pHandle, PANEL_NUMStatMin, none ? nothing : g_stats.min());
+  SetCtrlVal(pHandle, PANEL_NUMStatMax, none ? nothing : g_stats.max());
+  SetCtrlVal(pHandle, PANEL_NUMStatMean, none ? nothing : g_stats.mean());
+  SetCtrlVal(pHandle, PANEL_NUMStatStdDev, none ? nothing : g_stats.stdDev());
+  SetCtrlVal(pHandle, PANEL_NUMStatInTol, none ? nothing : 100.0 * g_stats.insideShare());
   // Without spread there is no capability: the boxes are dimmed rather than showing 0.
-  SetCtrlVal(pHandle, PANEL_NUMStatCp, cap.valid ? cap.cp : 0.0);
-  SetCtrlVal(pHandle, PANEL_NUMStatCpk, cap.valid ? cap.cpk : 0.0);
+  SetCtrlVal(pHandle, PANEL_NUMStatCp, none ? nothing : cap.valid ? cap.cp : 0.0);
+  SetCtrlVal(pHandle, PANEL_NUMStatCpk, none ? nothing : cap.valid ? cap.cpk : 0.0);
   SetCtrlAttribute(pHandle, PANEL_NUMStatCp, ATTR_DIMMED, cap.valid ? 0 : 1);
   SetCtrlAttribute(pHandle, PANEL_NUMStatCpk, ATTR_DIMMED, cap.valid ? 0 : 1);
 }

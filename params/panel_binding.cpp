@@ -7,9 +7,33 @@
 #include "core/scaling.h"
 #include "platform/ui.h"
 
+#include <cmath>
+#include <string>
+
 namespace {
 CurveDrawer g_drawCurves = nullptr;  // the video view's drawing, registered at start-up
+int g_heldTolerance = -1;            // the tolerance the sensor holds; negative: not known
+std::string g_toleranceLabel;        // the tolerance's label as the layout gives it
 }  // namespace
+
+void ShowHeldTolerance(int held) {
+  g_heldTolerance = held < 0 ? -1 : held;
+  SetCtrlVal(pHandle, PANEL_NUMTolerance, held < 0 ? std::nan("") : static_cast<double>(held));
+  MarkUnsentTolerance();
+}
+
+void MarkUnsentTolerance() {
+  char shown[64] = "";
+  GetCtrlVal(pPara1, PARA1_LBLTol, shown, sizeof shown);
+  if (g_toleranceLabel.empty()) g_toleranceLabel = shown;  // unmarked the first time
+  if (g_toleranceLabel.empty()) return;                    // no label to mark: no window
+  unsigned short typed = 0;
+  GetCtrlVal(pPara1, PARA1_NEDITTolerance, &typed);
+  const bool unsent = g_heldTolerance >= 0 && typed != g_heldTolerance;
+  const std::string label = unsent ? g_toleranceLabel + " (unsent)" : g_toleranceLabel;
+  // Written only when it changes: the run loop calls this with every drawing.
+  if (label != shown) SetCtrlVal(pPara1, PARA1_LBLTol, label.c_str());
+}
 
 void SetCurveDrawer(CurveDrawer draw) { g_drawCurves = draw; }
 
@@ -90,9 +114,9 @@ void SetPanelValues() {
   const float slope = scaling::ShownSlope(GetSlope(), scaling::SlopeMulti(ccdtype));
   const float offset = scaling::ShownOffset(GetOffset());
   for (const WordBinding& b : kWordBindings) SetCtrlVal(*b.panel, b.control, parameter[b.word]);
-  // The tolerance reading under the measured values shows the tolerance now on the panels, not
-  // one typed before this refresh.
-  SetCtrlVal(pHandle, PANEL_NUMTolerance, parameter[10]);
+  // The pages came from the sensor or a file: the tolerance reading under the measured values
+  // shows theirs, and the edit holds it too, so nothing typed is left unsent.
+  ShowHeldTolerance(parameter[10]);
   SetCtrlVal(pCalib, CALIB_NUMSlope, slope);
   SetCtrlVal(pCalib, CALIB_NUMOffset, offset);
 

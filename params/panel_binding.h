@@ -13,6 +13,12 @@ void FillThresholdLine(uint16_t percent);
 // start-up hands its drawing in here.
 using CurveDrawer = void (*)(const uint16_t* signal, const uint16_t* threshold, const double* x);
 void SetCurveDrawer(CurveDrawer draw);
+// Shows `held`, the tolerance the sensor holds (a reply, a Get, a file load, a verified Send),
+// in the tolerance reading; negative: not known ("—"). Then marks the edit as below.
+void ShowHeldTolerance(int held);
+// Marks the tolerance edit "(unsent)" in its label while it holds another value than the
+// sensor's.
+void MarkUnsentTolerance();
 // Gives every bound control (and the tolerance reading) the tooltip that says what its word
 // does and the values it takes.
 void DescribeBoundControls();

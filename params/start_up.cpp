@@ -1,9 +1,13 @@
 #include "params/start_up.h"
 
+#include "link/data_block.h"
 #include "link/exchange.h"
 #include "link/identification.h"
 #include "link/port_setup.h"
 #include "params/transfer.h"
+#include "platform/ui.h"
+#include "state/controls.h"
+#include "state/globals.h"
 
 namespace {
 
@@ -12,7 +16,19 @@ namespace {
 constexpr double kStepGap = 0.1;
 constexpr int kFirmwareBytes = 72;
 
-StoredThresholdRead g_readStoredThreshold = nullptr;  // tracking's read, registered at start-up
+// Without a window the curve is read as the window reads it and drawn nowhere: the same
+// requests on the line for every front end.
+int readStoredCurveUndrawn() {
+  // The switch as the panel binding holds it from the first page (word 14).
+  unsigned short source = 0;
+  GetCtrlVal(pPara2, PARA2_BINSWThresholdSource, &source);
+  if (source == 0) return 1;
+  src_flag = 1;
+  return ReadCurveBlocks(1) == kCurvePoints ? 1 : 0;
+}
+
+// The window's read (which draws the curve) is registered at its start-up.
+StoredThresholdRead g_readStoredThreshold = readStoredCurveUndrawn;
 
 }  // namespace
 

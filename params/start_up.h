@@ -57,8 +57,9 @@ using StartStepObserver = std::function<void(const StepOutcome&)>;
 // as it goes; the caller adds its own texts from the report. Holds presses for the whole run.
 StartUpReport RunStartUp(int port, const StartStepObserver& observer = {});
 
-// The stored threshold curve is read by a floor above this one: the front end registers that
-// read at start-up. It returns 1 when the curve was read whole (or not asked for by the
-// threshold-source switch), 0 when a block failed. Unregistered, the step does not run.
+// The window reads the stored threshold curve through a floor above this one, which draws it:
+// it registers that read at start-up. It returns 1 when the curve was read whole (or not asked
+// for by the threshold-source switch), 0 when a block failed. Unregistered (the sub-commands,
+// the service), the same requests go out and nothing is drawn.
 using StoredThresholdRead = int (*)();
 void SetStoredThresholdRead(StoredThresholdRead read);

@@ -65,7 +65,9 @@ void sendPages(int where) {
     }
     SetPanelValues();
   }
-  WritePagesVerified(where, pages);
+  // The sensor works with its RAM: once it holds what was sent, so does the tolerance reading.
+  if (WritePagesVerified(where, pages) == SendResult::Verified && !eeprom)
+    ShowHeldTolerance(parameter[10]);
 }
 
 void sendFile() {

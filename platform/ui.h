@@ -73,7 +73,8 @@ int GetPanelAttribute(int panel, int attribute, int* value);
 int InstallCtrlCallback(int panel, int control, CtrlCallbackPtr callback, void* callbackData);
 int InstallPanelCallback(int panel, PanelCallbackPtr callback, void* callbackData);
 
-// Values. SetCtrlVal never raises a callback.
+// Values. SetCtrlVal never raises a callback. A read-only numeric display given NaN (double)
+// shows that it holds no value yet; read back, it gives 0 within its range.
 int SetCtrlVal(int panel, int control, int value);
 int SetCtrlVal(int panel, int control, unsigned short value);
 int SetCtrlVal(int panel, int control, double value);
@@ -118,8 +119,8 @@ enum CtrlAttr {
   ATTR_ON_TEXT,             // text, binary switch
   ATTR_OFF_TEXT,            // text, binary switch
   ATTR_FRAME_COLOR,         // 0xRRGGBB, decoration
-  ATTR_TEXT_COLOR,          // 0xRRGGBB
-  ATTR_TEXT_BGCOLOR,        // 0xRRGGBB
+  ATTR_TEXT_COLOR,          // 0xRRGGBB; -1: the palette's colour again
+  ATTR_TEXT_BGCOLOR,        // 0xRRGGBB; -1: the palette's colour again
   ATTR_TEXT_FONT,           // text, font family
   ATTR_TEXT_POINT_SIZE,     // int
   ATTR_MIN_VALUE,           // int, numeric: the smallest value it takes
@@ -205,6 +206,9 @@ int PlaceLegendBeside(int panel, int control);
 // While paused a strip chart keeps showing what it shows; traces handed to it meanwhile are
 // dropped, so a caller that hands its whole history each time catches up with its next call.
 int SetStripChartPaused(int panel, int control, int paused);
+// Names what the time axis counts back from (`timeAxis`, "Time before now"; empty: the
+// layout's name) and shows `note` in the plot's upper middle, over the traces (empty: none).
+int SetStripChartNote(int panel, int control, const char* timeAxis, const char* note);
 // Lets the user zoom a graph with the mouse wheel and move it by dragging. Once the user has
 // done so, the ranges the tool sets are only remembered, until ResetGraphView.
 int EnableGraphViewControl(int panel, int control);

@@ -67,6 +67,7 @@
   OP(int, PlaceLegendBeside, (int panel, int control), (panel, control), -1) \
   OP(int, PlaceLegendBelow, (int panel, int control), (panel, control), -1) \
   OP(int, SetStripChartPaused, (int panel, int control, int paused), (panel, control, paused), -1) \
+  OP(int, SetStripChartNote, (int panel, int control, const char* timeAxis, const char* note), (panel, control, timeAxis, note), -1) \
   OP(int, EnableGraphViewControl, (int panel, int control), (panel, control), -1) \
   OP(int, ResetGraphView, (int panel, int control), (panel, control), -1) \
   OP(std::string, PanelGeometry, (int panel), (panel), std::string()) \

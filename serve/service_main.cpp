@@ -11,7 +11,6 @@
 #include "serve/service_log.h"
 #include "serve/service_options.h"
 #include "platform/signals.h"
-#include "tracking/stored_threshold.h"
 
 namespace {
 SensorService* g_service = nullptr;
@@ -56,8 +55,6 @@ int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   // No window: what the logic shows is recorded, nothing is drawn.
   UseHeadlessUserInterface();
-  // The start-up conversation reads the stored threshold curve as the window's does.
-  SetStoredThresholdRead(GetEEThreshold);
   MqttLibraryInit();
   int status = 0;
   {

@@ -76,6 +76,7 @@ enum ControlId {
   PANEL_BADGECalib,
   PANEL_TXTPageSource,
   PANEL_RINGStripHistory,
+  PANEL_GRPValues,  // the measured values' frame: its title tells how old they are
   // Para1 page.
   PARA1_RINGMode = 100,
   PARA1_RINGAnalogMode,
@@ -85,6 +86,7 @@ enum ControlId {
   PARA1_RINGSetting12,    // bound to parameter[12]
   PARA1_BINSWSetting14,   // bound to parameter[14]
   PARA1_RINGSetting16,    // bound to parameter[16]
+  PARA1_LBLTol,           // the tolerance's label: marks a typed value not yet sent
   // Para2 page.
   PARA2_NUMLaserPower = 200,
   PARA2_SLIDEVideoThreshold,

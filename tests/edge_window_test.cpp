@@ -79,13 +79,18 @@ TEST_F(EdgeWindow, ValueChangedEventsDoNotTouchTheLimits) {
   EXPECT_EQ(parameter[7], kUntouched);
 }
 
-TEST_F(EdgeWindow, ToleranceEditIsMirroredAtOnce) {
+// A typed tolerance is the user's, not the sensor's: the reading keeps the sensor's and the
+// edit's label says at once that the typed one is unsent.
+TEST_F(EdgeWindow, ToleranceEditIsMarkedUnsentAtOnce) {
+  const int held = CtrlValue<int>(pHandle, PANEL_NUMTolerance);
+  const int typed = held == 37 ? 38 : 37;
   parameter[10] = 100;
-  SetCtrlVal(pPara1, PARA1_NEDITTolerance, 37);
+  SetCtrlVal(pPara1, PARA1_NEDITTolerance, typed);
   SimulateCtrlEvent(pPara1, PARA1_NEDITTolerance, EVENT_VAL_CHANGED);
-  int shown = -1;
-  GetCtrlVal(pHandle, PANEL_NUMTolerance, &shown);
-  EXPECT_EQ(shown, 37);
+  EXPECT_EQ(CtrlValue<int>(pHandle, PANEL_NUMTolerance), held);
+  char label[64] = "";
+  GetCtrlVal(pPara1, PARA1_LBLTol, label, sizeof label);
+  EXPECT_STREQ(label, "Tolerance (unsent)");
   EXPECT_EQ(parameter[10], 100) << "the word waits for the next panel read";
 }
 

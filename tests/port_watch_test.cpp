@@ -6,15 +6,23 @@
 
 #include <QComboBox>
 #include <sys/resource.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <memory>
+#include <regex>
 #include <string>
 #include <vector>
 
 #include "app/port_watch.h"
+#include "app/startup.h"
+#include "link/exchange.h"
 #include "platform/serial.h"
 #include "platform/timing.h"
 #include "state/controls.h"
 #include "state/globals.h"
 #include "tests/support/monitor_helpers.h"
+#include "tests/support/temp_dir.h"
 #include "tests/support/tool_fixture.h"
 
 namespace {
@@ -159,6 +167,103 @@ TEST_F(PortWatch, AHungUpPortIsClosedOnceAndWatchedWithoutSpinning) {
   EXPECT_LE(share, 0.02) << "an idle tool with a vanished port used " << share * 100
                          << " % of a core";
   EXPECT_EQ(StatusLine(), gone) << "the text stays while the port is away";
+}
+
+// The port given as a path the machine does not list, as /dev/serial/by-id/... or a link made
+// by hand: here a link to the virtual sensor's pseudo-terminal, which a test can point at
+// another sensor. Every text the line badge is given is kept from the start until a test
+// watches the status line's texts instead.
+class LinkedPort : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    SetComPortSource([] { return std::vector<ComPortInfo>{}; });
+    first = std::make_unique<sim::VirtualSensor>(fast());
+    ASSERT_TRUE(first->start());
+    std::filesystem::create_symlink(first->slavePath(), link);
+    WatchCtrlTexts([this](int panel, int control, const std::string& text) {
+      if (panel == pHandle && control == PANEL_BADGELine) badgeTexts.push_back(text);
+    });
+    SetLinkPauseScale(0.1);
+    StartOptions options;
+    options.ports = {link};
+    options.layoutFile = LayoutPath();
+    startResult = StartTool(options);
+    ASSERT_EQ(startResult, 0);
+  }
+  void TearDown() override {
+    WatchCtrlTexts(nullptr);
+    if (startResult == 0) EndTool();
+    SetLinkPauseScale(1.0);
+    ResetUserInterface();
+    SetComPortSource(nullptr);
+    if (first) first->stop();
+    if (second) second->stop();
+  }
+  static sim::Options fast() {
+    sim::Options o;
+    o.paced = false;
+    return o;
+  }
+  std::string connected() const { return "Line: " + link + " - ORVEX virtual sensor V2.20"; }
+  static std::string badge() {
+    char text[256] = "";
+    GetCtrlVal(pHandle, PANEL_BADGELine, text, sizeof text);
+    return text;
+  }
+
+  TempDir dir;
+  const std::string link = dir.file("sensor");
+  std::unique_ptr<sim::VirtualSensor> first, second;
+  std::vector<std::string> badgeTexts;
+  int startResult = -1;
+};
+
+// Guards the mended fault: the line badge showed an id built from the words not yet read
+// while the sensor was being identified.
+TEST_F(LinkedPort, TheBadgeNamesTheSensorOnlyOnceItIsIdentified) {
+  ASSERT_FALSE(badgeTexts.empty());
+  EXPECT_EQ(badgeTexts.back(), connected());
+  const std::regex pieced("orvex-b[0-9]+-c[0-9]+-r[0-9]+-v[0-9]+");  // the id made of the words
+  for (const std::string& t : badgeTexts) EXPECT_FALSE(std::regex_search(t, pieced)) << t;
+  EXPECT_NE(std::find(badgeTexts.begin(), badgeTexts.end(),
+                      "Line: " + link + " - identifying the sensor ..."),
+            badgeTexts.end());
+}
+
+// Guards the mended fault: once the link pointed at a new sensor, the window set the line up,
+// said "has gone" a second later and did so again every few seconds; Run never came back.
+TEST_F(LinkedPort, ComesBackOnceWhenItsTargetDoesAndRunResumes) {
+  // The status line holds 72 characters: the link's long name leaves the end of the text out.
+  const std::string gone = "COM1 " + link + " has gone";
+  const auto saysGone = [&](const std::string& text) { return text.rfind(gone, 0) == 0; };
+  first->stop();
+  ASSERT_TRUE(PumpUntil([&] { return saysGone(StatusLine()); }, 5.0)) << StatusLine();
+
+  int goneAgain = 0;
+  StatusTexts watch([&](const std::string& text) { goneAgain += saysGone(text); });
+  second = std::make_unique<sim::VirtualSensor>(fast());
+  ASSERT_TRUE(second->start());
+  std::filesystem::remove(link);
+  std::filesystem::create_symlink(second->slavePath(), link);
+  ASSERT_TRUE(PumpUntil([&] { return badge() == connected(); }, 10.0)) << badge();
+  ASSERT_GE(CountOrders(second->receivedFrames(), 5), 1) << "the start-up ran on the new sensor";
+
+  // The scans after its return leave the line alone (called here, not awaited).
+  for (int scan = 0; scan < 3; ++scan) RescanPorts();
+  EXPECT_EQ(goneAgain, 0);
+  EXPECT_EQ(badge(), connected());
+
+  const int before = RepliesKept();
+  LoopDriver driver([&] {
+    if (RepliesKept() < before + 5) return false;
+    RescanPorts();
+    SimulateCtrlEvent(pHandle, PANEL_BTNStop, EVENT_LEFT_CLICK);
+    return true;
+  });
+  Click(pHandle, PANEL_BTNRun);
+  ASSERT_FALSE(driver.safetyStopUsed());
+  EXPECT_GE(CountOrders(second->receivedFrames(), 8), 5) << "Run polls the new sensor";
+  EXPECT_EQ(goneAgain, 0);
 }
 
 }  // namespace

@@ -21,6 +21,7 @@
 #include "params/compare_view.h"
 #include "state/controls.h"
 #include "state/globals.h"
+#include "tests/support/monitor_helpers.h"
 #include "tests/support/tool_fixture.h"
 
 namespace {
@@ -33,7 +34,7 @@ unsigned short tolerance() { return CtrlValue<unsigned short>(pHandle, PANEL_NUM
 // sensor held.
 TEST_F(ReadingsAndLabels, TheToleranceReadingFollowsAFileLoadAndAGet) {
   Change(pPara1, PARA1_NEDITTolerance, static_cast<unsigned short>(333));
-  ASSERT_EQ(tolerance(), 333) << "the reading mirrors what is typed";
+  ASSERT_EQ(tolerance(), parameter[10]) << "a typed tolerance is not the sensor's";
 
   QTemporaryDir dir;
   const std::string path = dir.filePath(QStringLiteral("tol.dat")).toStdString();
@@ -55,6 +56,34 @@ TEST_F(ReadingsAndLabels, TheToleranceReadingFollowsAFileLoadAndAGet) {
   Click(pHandle, PANEL_BTNGet);
   EXPECT_EQ(tolerance(), parameter[10]) << "the sensor's tolerance after a Get";
   EXPECT_NE(tolerance(), 333);
+}
+
+std::string toleranceLabel() {
+  char t[64] = "";
+  GetCtrlVal(pPara1, PARA1_LBLTol, t, sizeof t);
+  return t;
+}
+
+// Guards the mended fault: typing 33 without sending made the Tolerance reading show 33 px
+// while the sensor's RAM held 100. The reading keeps the sensor's; the edit is marked unsent
+// until a Send has put it into the sensor.
+TEST_F(ReadingsAndLabels, ATypedToleranceIsMarkedUnsentAndNeverShownAsTheSensors) {
+  const unsigned short held = parameter[10];
+  const unsigned short typed = held == 33 ? 34 : 33;
+  ASSERT_EQ(toleranceLabel(), "Tolerance");
+  Change(pPara1, PARA1_NEDITTolerance, typed);
+  EXPECT_EQ(tolerance(), held);
+  EXPECT_EQ(toleranceLabel(), "Tolerance (unsent)");
+
+  RunLoopUntilCounted(3);
+  EXPECT_EQ(tolerance(), held) << "the replies carry the sensor's tolerance";
+  EXPECT_EQ(toleranceLabel(), "Tolerance (unsent)");
+
+  Change(pHandle, PANEL_RBTRam, 1);
+  Click(pHandle, PANEL_BTNSend);
+  ASSERT_EQ(StatusLine(), "RAM: parameters written and verified!");
+  EXPECT_EQ(tolerance(), typed) << "the sensor holds it now";
+  EXPECT_EQ(toleranceLabel(), "Tolerance");
 }
 
 // Guards the mended fault: the Offset box showed 187692.308 as "87692.308".

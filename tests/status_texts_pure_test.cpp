@@ -28,6 +28,7 @@ const LevelCase kLevels[] = {
     {"PortThatCannotOpenIsAnError", "Cannot open port - COM2 /dev/x", Level::Error},
     {"NotVerifiedSendIsAnError", "RAM: word 9 sent 5, sensor holds 6 - not verified!", Level::Error},
     {"CancelledSaveIsAWarning", "Save cancelled - file not written!", Level::Warning},
+    {"PortGoneIsAWarning", "COM1 /dev/ttyUSB0 has gone: waiting for it to come back", Level::Warning},
     {"GetOutcomeIsInfo", "Parameter-frame received! - Line Ok!", Level::Info},
     {"EchoOutcomeIsInfo", "Echo Check - Line Ok!", Level::Info},
     {"FirmwareTextIsInfo", "ORVEX virtual sensor V2.20", Level::Info},

@@ -15,14 +15,16 @@ int GetEEThreshold() {
   // since the panels were last read.
   unsigned short source = 0;
   GetCtrlVal(pPara2, PARA2_BINSWThresholdSource, &source);
+  // No raw values come with the curve: the bar graph is drawn again from those taken last, and
+  // before any ("—" at the start-up) the readings stay empty rather than showing zeros.
   if (source == 0) {
-    PlotVIDEOBarGraph();
+    DrawVIDEOBarGraph();
     PlotVIDEOCurve(adcbuf, thdArray, xArray);
     return 1;
   }
   src_flag = 1;
   const bool whole = ReadCurveBlocks(1) == kCurvePoints;
-  PlotVIDEOBarGraph();
+  DrawVIDEOBarGraph();
   PlotVIDEOCurve(adcbuf, thdArrayEE, xArray);
   return whole ? 1 : 0;
 }

@@ -1,6 +1,7 @@
 #include "platform/headless/headless_ui.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 const HeadlessUi::Value* HeadlessUi::find(int panel, int control) const {
@@ -11,7 +12,7 @@ const HeadlessUi::Value* HeadlessUi::find(int panel, int control) const {
 int HeadlessUi::setNumber(int panel, int control, double value) {
   Value& v = at(panel, control);
   v.hasNumber = true;
-  v.number = value;
+  v.number = std::isnan(value) ? 0.0 : value;  // "no value yet" reads back as 0, as on screen
   return 0;
 }
 

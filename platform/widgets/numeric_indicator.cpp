@@ -15,6 +15,7 @@ namespace {
 constexpr int kPadding = 4;  // between the text and the right edge
 constexpr int kRepaintMs = 100;  // the least time between two paints of a new value
 const QString kNumberChars = QStringLiteral("0123456789-.");
+const QString kNoValue = QStringLiteral("\u2014");
 }  // namespace
 
 NumericIndicator::NumericIndicator(QWidget* parent) : QWidget(parent) {
@@ -29,7 +30,8 @@ NumericIndicator::NumericIndicator(QWidget* parent) : QWidget(parent) {
 }
 
 void NumericIndicator::setValue(double v) {
-  if (std::isnan(v)) v = m_min;
+  m_hasValue = !std::isnan(v);
+  if (!m_hasValue) v = 0.0;
   v = std::clamp(v, m_min, m_max);
   if (m_decimals == 0) v = std::trunc(v);
   m_value = v;
@@ -45,22 +47,22 @@ void NumericIndicator::setSuffix(const QString& suffix) {
 void NumericIndicator::setMinimum(double v) {
   m_min = v;
   m_max = std::max(m_max, v);
-  setValue(m_value);
+  setValue(m_hasValue ? m_value : std::nan(""));
 }
 
 void NumericIndicator::setMaximum(double v) {
   m_max = v;
   m_min = std::min(m_min, v);
-  setValue(m_value);
+  setValue(m_hasValue ? m_value : std::nan(""));
 }
 
 void NumericIndicator::setDecimals(int d) {
   m_decimals = std::clamp(d, 0, 15);
-  setValue(m_value);
+  setValue(m_hasValue ? m_value : std::nan(""));
 }
 
 void NumericIndicator::refreshText() {
-  QString shown = QString::number(m_value, 'f', m_decimals);
+  QString shown = m_hasValue ? QString::number(m_value, 'f', m_decimals) : kNoValue;
   // A small negative value rounds to zero: shown without its sign.
   if (shown.startsWith(QLatin1Char('-')) && QString(shown).remove(QLatin1Char('0')) == QLatin1String("-."))
     shown.remove(0, 1);
@@ -73,7 +75,7 @@ void NumericIndicator::refreshText() {
     m_repaint.start(MsToFrameAfter(static_cast<int>(std::max<qint64>(0, kRepaintMs - since))));
   }
   if (QAccessible::isActive()) {
-    QAccessibleValueChangeEvent changed(this, m_shown.toDouble());
+    QAccessibleValueChangeEvent changed(this, m_hasValue ? QVariant(m_shown.toDouble()) : QVariant());
     QAccessible::updateAccessibility(&changed);
   }
 }
@@ -124,7 +126,7 @@ void NumericIndicator::paintEvent(QPaintEvent*) {
   if (!m_glyphsReady) prepareGlyphs();
   // The unit stands at the right edge; the number ends before it.
   int right = box.width() - kPadding;
-  if (!m_suffix.isEmpty()) {
+  if (!m_suffix.isEmpty() && m_hasValue) {
     const QFontMetrics fm(font());
     const int unitWidth = fm.horizontalAdvance(m_suffix);
     p.setFont(font());

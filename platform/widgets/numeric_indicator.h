@@ -7,6 +7,8 @@
 // repaint follows at a frame boundary, at most ten times a second: digits that change more
 // often than that cannot be read, and each repaint of each box costs processor time.
 // A number wider than the box is drawn narrower, never cut: every digit stays on show.
+// Given NaN it holds no value: it shows "—" without its unit until a number is given (a
+// reading the sensor has not sent yet is not a 0); read back, it gives 0 within its range.
 #pragma once
 #include <QElapsedTimer>
 #include <QRawFont>
@@ -22,13 +24,15 @@ class NumericIndicator : public QWidget {
   Q_PROPERTY(int decimals READ decimals WRITE setDecimals)
   // The unit shown after the number ("px", "µm", "%"); not part of text or value.
   Q_PROPERTY(QString suffix READ suffix WRITE setSuffix)
-  // The value as shown, rounded to the decimals ("704", "33.254157").
+  // The value as shown, rounded to the decimals ("704", "33.254157"), or "—" with no value.
   Q_PROPERTY(QString text READ text)
 
  public:
   explicit NumericIndicator(QWidget* parent = nullptr);
 
   double value() const { return m_value; }
+  // False while it shows "—" (given NaN, or never given a number since it was cleared).
+  bool hasValue() const { return m_hasValue; }
   // Keeps v within minimum..maximum; without decimals the fraction is dropped, as a whole-number
   // box does. Repaints only when the shown text changes.
   void setValue(double v);
@@ -55,6 +59,7 @@ class NumericIndicator : public QWidget {
   QElapsedTimer m_painted;  // since the last paint
 
   double m_value = 0;
+  bool m_hasValue = true;
   double m_min = 0;
   double m_max = 99;
   int m_decimals = 0;

@@ -34,7 +34,10 @@ class IndicatorAccessible : public QAccessibleWidget, public QAccessibleValueInt
     return s;
   }
 
-  QVariant currentValue() const override { return box()->text().toDouble(); }
+  // No value yet ("—"): no number to report.
+  QVariant currentValue() const override {
+    return box()->hasValue() ? QVariant(box()->text().toDouble()) : QVariant();
+  }
   void setCurrentValue(const QVariant&) override {}
   QVariant maximumValue() const override { return box()->maximum(); }
   QVariant minimumValue() const override { return box()->minimum(); }

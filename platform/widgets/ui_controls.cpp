@@ -8,6 +8,7 @@
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QFrame>
+#include <QGroupBox>
 #include <QLabel>
 #include <QListWidget>
 #include <QMouseEvent>
@@ -130,8 +131,9 @@ int getNumber(Ctrl* c, double* out) {
   return 0;
 }
 
+// A negative colour gives the widget its palette's colour again.
 void setColors(QWidget* w, const char* property, int rgb) {
-  w->setProperty(property, rgb);
+  w->setProperty(property, rgb < 0 ? QVariant() : QVariant(rgb));
   QString css;
   const QVariant fg = w->property("orvexText");
   const QVariant bg = w->property("orvexBack");
@@ -243,6 +245,10 @@ int SetCtrlVal(int p, int id, const char* text) {
     if (lb->property("autoSize").toBool()) lb->adjustSize();  // header lines grow with their text
     return 0;
   }
+  if (auto* group = qobject_cast<QGroupBox*>(c->widget.data())) {
+    group->setTitle(QString::fromLatin1(text));
+    return 0;
+  }
   return -1;
 }
 
@@ -279,6 +285,7 @@ int GetCtrlVal(int p, int id, char* text, int size) {
   else if (auto* ab = qobject_cast<QAbstractButton*>(c->widget.data())) s = ab->text();
   else if (auto* cb = qobject_cast<QComboBox*>(c->widget.data())) s = cb->currentText();
   else if (auto* te = qobject_cast<QPlainTextEdit*>(c->widget.data())) s = te->toPlainText();
+  else if (auto* group = qobject_cast<QGroupBox*>(c->widget.data())) s = group->title();
   const QByteArray bytes = s.toLatin1();
   const int n = std::min<int>(bytes.size(), size - 1);
   std::memcpy(text, bytes.constData(), n);

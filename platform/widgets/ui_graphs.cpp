@@ -89,6 +89,8 @@ struct GraphState {
   bool userView = false;
   QCPRange autoX, autoY;
   bool autoXSet = false, autoYSet = false;
+  // A strip chart's note over the plot (SetStripChartNote); none until one is given.
+  QCPItemText* note = nullptr;
 };
 
 // What a change needs redrawn.
@@ -349,6 +351,17 @@ class TimeBeforeNow : public QCPAxisTickerTime {
 
 }  // namespace
 
+namespace {
+
+// The time axis names what it counts back from, and its unit: seconds, or minutes and seconds
+// for a span longer than a minute.
+void labelTimeAxis(QCustomPlot* plot, double seconds) {
+  const QString base = plot->property("xLabel").toString();
+  plot->xAxis->setLabel(base + (seconds > 60 ? QStringLiteral(" (min:s)") : QStringLiteral(" (s)")));
+}
+
+}  // namespace
+
 int SetStripChartSpan(int p, int id, double seconds) {
   QCustomPlot* plot = plotOf(p, id);
   if (!plot || !(seconds > 0)) return -1;
@@ -362,8 +375,7 @@ int SetStripChartSpan(int p, int id, double seconds) {
   ticker->setTimeFormat(minutes ? QStringLiteral("%m:%s") : QStringLiteral("%s"));
   ticker->setFieldWidth(QCPAxisTickerTime::tuSeconds, minutes ? 2 : 1);
   ticker->setFieldWidth(QCPAxisTickerTime::tuMinutes, 1);
-  const QString base = plot->property("xLabel").toString();
-  plot->xAxis->setLabel(base + (minutes ? QStringLiteral(" (min:s)") : QStringLiteral(" (s)")));
+  labelTimeAxis(plot, seconds);
   s.autoX = QCPRange(-seconds, 0);
   s.autoXSet = true;
   if (!s.userView) plot->xAxis->setRange(s.autoX);
@@ -520,6 +532,36 @@ int SetStripChartPaused(int p, int id, int paused) {
   QCustomPlot* plot = plotOf(p, id);
   if (!plot) return -1;
   stateOf(plot).paused = paused != 0;
+  return 0;
+}
+
+int SetStripChartNote(int p, int id, const char* timeAxis, const char* note) {
+  QCustomPlot* plot = plotOf(p, id);
+  if (!plot) return -1;
+  GraphState& s = stateOf(plot);
+  // The layout's name of the axis is kept aside the first time, to go back to.
+  if (!plot->property("layoutXLabel").isValid())
+    plot->setProperty("layoutXLabel", plot->property("xLabel"));
+  const QString axis = QString::fromUtf8(timeAxis ? timeAxis : "");
+  plot->setProperty("xLabel", axis.isEmpty() ? plot->property("layoutXLabel") : QVariant(axis));
+  labelTimeAxis(plot, s.autoXSet ? s.autoX.size() : 0.0);
+  const QString text = QString::fromUtf8(note ? note : "");
+  if (!s.note && !text.isEmpty()) {
+    s.note = new QCPItemText(plot);
+    s.note->setClipToAxisRect(true);
+    s.note->position->setType(QCPItemPosition::ptAxisRectRatio);
+    s.note->position->setCoords(0.5, 0.08);
+    s.note->setPositionAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    s.note->setPadding(QMargins(6, 3, 6, 3));
+    s.note->setBrush(plot->palette().color(QPalette::Base));
+    s.note->setPen(QPen(plot->palette().color(QPalette::Text)));
+    s.note->setColor(plot->palette().color(QPalette::Text));
+  }
+  if (s.note) {
+    s.note->setText(text);
+    s.note->setVisible(!text.isEmpty());
+  }
+  queueReplot(plot, kEverything);
   return 0;
 }
 
