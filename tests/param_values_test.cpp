@@ -76,6 +76,17 @@ class ParamValues : public KnownPagesFixture {
     if (strict) args << "--strict";
     return RunToolProcess(args);
   }
+  // `send` of the file at `path` puts the same two pages on the wire as the window did.
+  ToolOutcome sendExpectingTheWindowsWords(const std::string& path,
+                                           const std::vector<sim::ReceivedFrame>& window) {
+    const ToolOutcome cli = send(path);
+    EXPECT_EQ(cli.status, kExitOk) << cli.err;
+    const std::vector<sim::ReceivedFrame> line = pageWrites(*cliSensor);
+    EXPECT_EQ(line.size(), 2u);
+    for (size_t page = 0; page < 2 && page < line.size() && page < window.size(); ++page)
+      EXPECT_EQ(Words(line[page].payload), Words(window[page].payload)) << "page " << page;
+    return cli;
+  }
   std::unique_ptr<sim::VirtualSensor> cliSensor;
   TempDir dir;
 };
@@ -132,12 +143,7 @@ TEST_F(ParamValues, WordsBeyondThePanelsRangesReachTheSensorAlikeFromWindowAndSe
   EXPECT_EQ(window[0].payload[3], 0);
   EXPECT_EQ(StatusLine(), "RAM: parameters written and verified!");
 
-  const ToolOutcome cli = send(path);
-  ASSERT_EQ(cli.status, kExitOk) << cli.err;
-  const std::vector<sim::ReceivedFrame> line = pageWrites(*cliSensor);
-  ASSERT_EQ(line.size(), 2u);
-  for (int page = 0; page < 2; ++page)
-    EXPECT_EQ(Words(line[page].payload), Words(window[page].payload)) << "page " << page;
+  const ToolOutcome cli = sendExpectingTheWindowsWords(path, window);
   EXPECT_NE(cli.err.find("word 3 laser power: 1500 -> 500 (brought into range)"),
             std::string::npos) << cli.err;
   EXPECT_NE(cli.err.find("word 6 measuring mode: 9 -> 0 (brought into range)"),
@@ -164,12 +170,7 @@ TEST_F(ParamValues, GainWordBeyondOneReachesTheSensorAsOneFromWindowAndSend) {
   ASSERT_EQ(window.size(), 2u);
   EXPECT_EQ(window[0].payload[kGain], 1);
 
-  const ToolOutcome cli = send(path);
-  ASSERT_EQ(cli.status, kExitOk) << cli.err;
-  const std::vector<sim::ReceivedFrame> line = pageWrites(*cliSensor);
-  ASSERT_EQ(line.size(), 2u);
-  for (int page = 0; page < 2; ++page)
-    EXPECT_EQ(Words(line[page].payload), Words(window[page].payload)) << "page " << page;
+  const ToolOutcome cli = sendExpectingTheWindowsWords(path, window);
   EXPECT_NE(cli.err.find("word 15 CCD gain / signal evaluation: 7 -> 1 (brought into range)"),
             std::string::npos) << cli.err;
 

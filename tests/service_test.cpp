@@ -23,6 +23,17 @@
 
 namespace {
 
+// A datagram socket at `path` where the service's notifications arrive, as systemd's do; -1
+// when it cannot be bound.
+int notifySocket(const std::string& path) {
+  const int fd = socket(AF_UNIX, SOCK_DGRAM | SOCK_NONBLOCK, 0);
+  sockaddr_un a{};
+  a.sun_family = AF_UNIX;
+  std::strncpy(a.sun_path, path.c_str(), sizeof a.sun_path - 1);
+  if (fd < 0 || bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) return -1;
+  return fd;
+}
+
 TEST_F(Service, InputRegistersMatchTheLastReplyOnTheWire) {
   sensor->setObjectFrozen(true);  // every reply the same, so the wire's newest is the served one
   start();
@@ -235,11 +246,8 @@ TEST_F(Service, ASecondServiceOnTheSamePortIsRefused) {
 
 TEST_F(Service, TellsTheServiceManagerReadyStatusAndWatchdog) {
   const std::string path = dir.file("notify.sock");
-  const int fd = socket(AF_UNIX, SOCK_DGRAM | SOCK_NONBLOCK, 0);
-  sockaddr_un a{};
-  a.sun_family = AF_UNIX;
-  std::strncpy(a.sun_path, path.c_str(), sizeof a.sun_path - 1);
-  ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+  const int fd = notifySocket(path);
+  ASSERT_GE(fd, 0);
   start({}, true,
         {"NOTIFY_SOCKET=" + QString::fromStdString(path), "WATCHDOG_USEC=200000"});
   std::string all;
@@ -298,11 +306,8 @@ TEST_F(Service, BrokerStateReachesTheStatusAndTheSensorTopicFollowsThePort) {
   ASSERT_TRUE(broker.start(dir.file("")));
   ASSERT_TRUE(subscriber.start(broker.port(), "plant/#"));
   const std::string path = dir.file("notify.sock");
-  const int fd = socket(AF_UNIX, SOCK_DGRAM | SOCK_NONBLOCK, 0);
-  sockaddr_un a{};
-  a.sun_family = AF_UNIX;
-  std::strncpy(a.sun_path, path.c_str(), sizeof a.sun_path - 1);
-  ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+  const int fd = notifySocket(path);
+  ASSERT_GE(fd, 0);
   std::string statuses;
   // Waits until the service has told the manager a status that holds `part`.
   auto statusWith = [&](const std::string& part) {
