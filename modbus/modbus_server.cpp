@@ -499,7 +499,20 @@ void ModbusServer::closeClient(uint64_t id, const char* why) {
   if (it == m_clients.end()) return;
   std::unique_ptr<Client> c = std::move(it->second);
   m_clients.erase(it);
-  if (why && m_log) m_log(5, "modbus: client " + c->peer + " closed: " + why);
+  if (why && m_log) {
+    // A client that sends junk on purpose must not flood the journal: one line a minute, with
+    // the count of the others closed meanwhile.
+    const double t = now();
+    if (t - m_closeLoggedAt >= 60.0) {
+      const std::string more =
+          m_closesUnlogged ? " (" + std::to_string(m_closesUnlogged) + " more closed before)" : "";
+      m_log(5, "modbus: client " + c->peer + " closed: " + why + more);
+      m_closeLoggedAt = t;
+      m_closesUnlogged = 0;
+    } else {
+      ++m_closesUnlogged;
+    }
+  }
   // The notifier may be the one whose signal is being handled: it goes once that is over.
   c->notifier->setEnabled(false);
   c->notifier->deleteLater();

@@ -98,4 +98,6 @@ class ModbusServer : public QObject {
   long long m_refusedTotal = 0;
   long long m_refusedUnlogged = 0;
   double m_refusedLoggedAt = -1e9;
+  long long m_closesUnlogged = 0;   // clients closed for junk or idleness since the last line
+  double m_closeLoggedAt = -1e9;
 };

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -215,7 +216,9 @@ WriteOutcome SensorService::startingOutcome() const {
 bool SensorService::sensorAnswers() {
   // A polling sensor that has said nothing for longer than the stale age gets nothing written:
   // the answer comes at once, and nothing can land in the sensor later.
-  if (m_polling && (m_newestAt < 0 || Timer() - m_newestAt > m_options.staleAfter)) return false;
+  // A loop that has just begun counts from its start, not from a reply before a stop.
+  const double since = std::max(m_newestAt, m_pollingSince);
+  if (m_polling && Timer() - since > m_options.staleAfter) return false;
   // The polling loop's request on the line is answered (or times out) first; a timeout there
   // means the sensor is silent, and the write is not begun.
   const bool requestOnLine = OrderInFlight() != 0;
@@ -522,6 +525,7 @@ int SensorService::run() {
     setStatus("polling " + m_device);
     const uint32_t before = m_sequence;
     m_polling = true;
+    m_pollingSince = Timer();
     PushRUN();
     m_polling = false;
     if (m_terminating || m_reloadPending || !m_runWanted) continue;

@@ -88,4 +88,5 @@ class SensorService : public RegisterSource {
   uint16_t m_pages[2][regmap::kPageWords] = {};
   uint32_t m_sequence = 0;
   double m_newestAt = -1.0;
+  double m_pollingSince = -1.0;  // when the polling loop last began
 };
