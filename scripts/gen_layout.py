@@ -191,7 +191,10 @@ loops = hbox("LAYLoops", [minsize(x, 0, 44) for x in (
 # The message history: a pane under the status line, shown by the History toggle or a click on
 # the status line.
 tool = lambda name, text, tip: w("QToolButton", name, 0, 0, 90, 26, prop("text","string",esc(text)), prop("toolTip","string",esc(tip)))
-messages = box("QWidget", "PANEMessages", prop("visible","bool","false"), lay=hbox("LAYMessages", [
+# Opening the history makes the window as much taller as the screen allows ("growsWindow"), so
+# nothing else scrolls or is cut.
+messages = box("QWidget", "PANEMessages", prop("visible","bool","false"),
+               '<property name="growsWindow" stdset="0"><bool>true</bool></property>', lay=hbox("LAYMessages", [
     grows(w("QListWidget", "LISTMessages", 0, 0, 600, 130, prop("toolTip","string","Status texts, newest at the bottom"),
             prop("alternatingRowColors","bool","true"), prop("uniformItemSizes","bool","true"),
             prop("selectionMode","enum","QAbstractItemView::ExtendedSelection")), 300, 110),
