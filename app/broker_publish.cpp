@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "app/broker_keychain.h"
+#include "app/state_badges.h"
 #include "platform/settings.h"
 #include "platform/ui.h"
 #include "publish/mqtt_publisher.h"
@@ -31,11 +32,20 @@ std::string g_sessionPassword;
 bool g_havePassword = false;
 std::string g_problem;  // why publishing could not start, for the status text
 unsigned g_attempt = 0;  // a keychain answer for an older start is ignored
+BadgeTone g_toneShown = BadgeTone::Plain;
 
 void showStatus() {
   if (pHandle <= 0) return;
-  // The badge has a fixed width: the whole text is in its tooltip.
+  // A text too long for the badge is cut: the whole text is in its tooltip.
   const std::string text = BrokerStatusText();
+  // Green while connected, amber while the broker is down or publishing could not start.
+  const bool connected = g_publisher && g_publisher->counts().connected;
+  const bool off = !g_publisher && g_problem.empty();
+  const BadgeTone tone = connected ? BadgeTone::Good : off ? BadgeTone::Plain : BadgeTone::Waiting;
+  if (tone != g_toneShown) {
+    g_toneShown = tone;
+    SetBadgeTone(PANEL_TXTMqttStatus, tone);
+  }
   SetCtrlVal(pHandle, PANEL_TXTMqttStatus, text.c_str());
   SetCtrlAttribute(pHandle, PANEL_TXTMqttStatus, ATTR_TOOLTIP, text.c_str());
 }

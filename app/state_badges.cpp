@@ -22,16 +22,19 @@ LineState g_line = LineState::NotOpen;
 struct Badge {
   int control;
   std::string shown;
+  BadgeTone tone;
 };
-Badge g_badges[] = {{PANEL_BADGELine, ""},    {PANEL_BADGELoop, ""},  {PANEL_BADGERecord, ""},
-                    {PANEL_BADGEPaused, ""},  {PANEL_BADGECalib, ""}, {PANEL_TXTPageSource, ""}};
+Badge g_badges[] = {{PANEL_BADGELine, "", BadgeTone::Plain},   {PANEL_BADGELoop, "", BadgeTone::Plain},
+                    {PANEL_BADGERecord, "", BadgeTone::Plain}, {PANEL_BADGEPaused, "", BadgeTone::Plain},
+                    {PANEL_BADGECalib, "", BadgeTone::Plain},  {PANEL_TXTPageSource, "", BadgeTone::Plain}};
 std::string g_title;
 
-// Amber with black text: the line is not lost for good, but nothing comes over it.
+// Text and background per tone: dark text on amber, white on green.
 constexpr int kAmber = 0xFFBF00;
+constexpr int kGreen = 0x2E7D32;
 constexpr int kBlack = 0x000000;
+constexpr int kWhite = 0xFFFFFF;
 constexpr int kNoColour = -1;  // the badge's own colours again
-bool g_amberShown = false;
 
 // The readings of the newest reply and how they are shown: greyed, with their age in the
 // frame's title, once no loop takes replies any more.
@@ -115,14 +118,37 @@ void showReadingsAge() {
                     live ? "" : note.c_str());
 }
 
-void show(Badge& b, const std::string& text) {
+void show(Badge& b, const std::string& text, BadgeTone tone = BadgeTone::Plain) {
+  if (tone != b.tone) {
+    b.tone = tone;
+    SetBadgeTone(b.control, tone);
+  }
   if (text == b.shown) return;
   b.shown = text;
   SetCtrlVal(pHandle, b.control, text.c_str());
   SetCtrlAttribute(pHandle, b.control, ATTR_TOOLTIP, text.c_str());
 }
 
+BadgeTone lineTone() {
+  if (g_line == LineState::Connected) return BadgeTone::Good;
+  // Not lost for good, but nothing comes over it.
+  if (g_line == LineState::Gone) return BadgeTone::Waiting;
+  return BadgeTone::Plain;
+}
+
 }  // namespace
+
+void SetBadgeTone(int control, BadgeTone tone) {
+  if (pHandle <= 0) return;
+  int back = kNoColour, text = kNoColour;
+  switch (tone) {
+    case BadgeTone::Plain: break;
+    case BadgeTone::Good: back = kGreen; text = kWhite; break;
+    case BadgeTone::Waiting: back = kAmber; text = kBlack; break;
+  }
+  SetCtrlAttribute(pHandle, control, ATTR_TEXT_BGCOLOR, back);
+  SetCtrlAttribute(pHandle, control, ATTR_TEXT_COLOR, text);
+}
 
 void SetLineState(LineState state) {
   g_line = state;
@@ -144,18 +170,15 @@ std::string WindowTitle() {
 
 void RefreshStateBadges() {
   if (pHandle <= 0) return;
-  show(g_badges[0], lineText());
-  const bool amber = g_line == LineState::Gone;
-  if (amber != g_amberShown) {
-    g_amberShown = amber;
-    SetCtrlAttribute(pHandle, PANEL_BADGELine, ATTR_TEXT_BGCOLOR, amber ? kAmber : kNoColour);
-    SetCtrlAttribute(pHandle, PANEL_BADGELine, ATTR_TEXT_COLOR, amber ? kBlack : kNoColour);
-  }
+  show(g_badges[0], lineText(), lineTone());
   showReadingsAge();
-  show(g_badges[1], loopText());
-  show(g_badges[2], recordText());
-  show(g_badges[3], pausedText());
-  show(g_badges[4], calib_flag ? "Calibration mode ON" : "Calibration off");
+  const std::string loop = loopText();
+  show(g_badges[1], loop, loop == "Idle" ? BadgeTone::Plain : BadgeTone::Good);
+  show(g_badges[2], recordText());  // a recording's badge shows a red dot of its own
+  const std::string paused = pausedText();
+  show(g_badges[3], paused, paused == "Chart paused" ? BadgeTone::Waiting : BadgeTone::Plain);
+  show(g_badges[4], calib_flag ? "Calibration mode ON" : "Calibration off",
+       calib_flag ? BadgeTone::Waiting : BadgeTone::Plain);
   show(g_badges[5], pagesText());
   const std::string title = WindowTitle();
   if (title != g_title) {
@@ -165,10 +188,13 @@ void RefreshStateBadges() {
 }
 
 void StartStateBadges() {
-  for (Badge& b : g_badges) b.shown.clear();
+  for (Badge& b : g_badges) {
+    b.shown.clear();
+    b.tone = BadgeTone::Plain;
+    SetBadgeTone(b.control, BadgeTone::Plain);
+  }
   g_title.clear();
   g_line = LineState::NotOpen;
-  g_amberShown = false;
   g_ageShown = -1;
   char title[128] = "";
   GetCtrlVal(pHandle, PANEL_GRPValues, title, sizeof title);

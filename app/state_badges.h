@@ -11,6 +11,13 @@
 enum class LineState { NotOpen, NoAnswer, Identifying, Unidentified, Connected, Gone };
 void SetLineState(LineState state);
 
+// A badge's colours: its own (Plain), green while things work (Good: connected, running),
+// amber while something waits or holds (Waiting: calibration, a paused chart, a line gone, a
+// broker down); a recording under way shows a red dot ahead of its text. Each colour sets both
+// the text's and the background's, so a badge reads alike under a light and a dark palette.
+enum class BadgeTone { Plain, Good, Waiting };
+void SetBadgeTone(int control, BadgeTone tone);
+
 // Starts the refresh (after the panels loaded) and refreshes once at once.
 void StartStateBadges();
 void RefreshStateBadges();

@@ -191,7 +191,10 @@ loops = hbox("LAYLoops", [minsize(x, 0, 44) for x in (
 # The message history: a pane under the status line, shown by the History toggle or a click on
 # the status line.
 tool = lambda name, text, tip: w("QToolButton", name, 0, 0, 90, 26, prop("text","string",esc(text)), prop("toolTip","string",esc(tip)))
-messages = box("QWidget", "PANEMessages", prop("visible","bool","false"), lay=hbox("LAYMessages", [
+# Opening the history makes the window as much taller as the screen allows ("growsWindow"), so
+# nothing else scrolls or is cut.
+messages = box("QWidget", "PANEMessages", prop("visible","bool","false"),
+               '<property name="growsWindow" stdset="0"><bool>true</bool></property>', lay=hbox("LAYMessages", [
     grows(w("QListWidget", "LISTMessages", 0, 0, 600, 130, prop("toolTip","string","Status texts, newest at the bottom"),
             prop("alternatingRowColors","bool","true"), prop("uniformItemSizes","bool","true"),
             prop("selectionMode","enum","QAbstractItemView::ExtendedSelection")), 300, 110),
@@ -274,23 +277,34 @@ scroll = box("QScrollArea", "SCROLLMain", prop("frameShape", "enum", "QFrame::No
              prop("widgetResizable", "bool", "true"), children=content)
 MAIN_W, MAIN_H = 1010, 740
 # The state at a glance, below everything else: one badge each for the line, the loop,
-# recording, pausing, calibration and the broker. Each has a fixed width and shows its text cut
+# recording, pausing, calibration and the broker. A text too long for its badge is shown cut
 # with an ellipsis (the whole text in its tooltip), so a new text never wraps or moves anything.
-# A badge's width never follows its text: up to its own width it takes a share of the row by the
-# window's width alone (a narrow window, as at scale 2, shrinks all of them alike).
-BADGES = [("BADGELine", "Line: not connected", 280, "Serial line: port and sensor"),
-          ("BADGELoop", "Idle", 86, "Live loop: idle, run or video"),
-          ("BADGERecord", "Not recording", 170, "Recording of the live values: rows and time"),
-          ("BADGEPaused", "Chart live", 96, "Strip chart: scrolling or paused"),
-          ("BADGECalib", "Calibration off", 120, "Calibration mode of the sensor"),
-          ("TXTMqttStatus", "MQTT off", 200, "Connection to the MQTT broker, messages waiting and lost")]
-def badge(name, text, ww, tip):
-    return policy(with_props(w("ElidingLabel", name, 0, 0, ww, 24, prop("text","string",esc(text)),
-                  prop("frameShape","enum","QFrame::StyledPanel"), prop("frameShadow","enum","QFrame::Sunken"),
-                  prop("margin","number",3), prop("toolTip","string",esc(tip))),
-                  size_prop("minimumSize", 40, 24), size_prop("maximumSize", ww, 24)), "Ignored", "Fixed")
-badges = box("QWidget", "BOXBadges", lay=hbox("LAYBadges", [badge(*b) for b in BADGES] + [stretch("SPCBadges")],
-             margin=4, spacing=4, stretch=",".join([str(b[2]) for b in BADGES] + ["1"])))
+# A badge's width never follows its text: it follows the badge's longest text alone (a narrow
+# window, as at scale 2, shrinks them below it).
+# The fifth field is the longest text a badge shows: its size hint is that text's width, so it
+# is shown whole wherever the window is wide enough; the line's badge takes what is left.
+BADGES = [("BADGELine", "Line: not connected", 420, "Serial line: port and sensor", ""),
+          ("BADGELoop", "Idle", 0, "Live loop: idle, run or video", "Video loop"),
+          ("BADGERecord", "Not recording", 0, "Recording of the live values: rows and time",
+           "Recording: 99999 rows, 99:59"),
+          ("BADGEPaused", "Chart live", 0, "Strip chart: scrolling or paused", "Chart paused"),
+          ("BADGECalib", "Calibration off", 0, "Calibration mode of the sensor", "Calibration mode ON"),
+          ("TXTMqttStatus", "MQTT off", 0, "Connection to the MQTT broker, messages waiting and lost",
+           "MQTT not connected, 999 queued, 999 lost")]
+def badge(name, text, ww, tip, longest):
+    common = [prop("text","string",esc(text)), prop("frameShape","enum","QFrame::StyledPanel"),
+              prop("frameShadow","enum","QFrame::Sunken"), prop("margin","number",3),
+              prop("toolTip","string",esc(tip))]
+    if not longest:
+        return policy(with_props(w("ElidingLabel", name, 0, 0, ww, 24, *common),
+                      size_prop("minimumSize", 40, 24), size_prop("maximumSize", ww, 24)), "Ignored", "Fixed")
+    if name == "BADGERecord":  # a red dot ahead of a recording's text
+        common.append('<property name="dotWhen" stdset="0"><string>Recording:</string></property>')
+    return policy(with_props(w("ElidingLabel", name, 0, 0, 120, 24, *common,
+                  f'<property name="longestText" stdset="0"><string>{esc(longest)}</string></property>'),
+                  size_prop("minimumSize", 40, 24)), "Preferred", "Fixed")
+badges = box("QWidget", "BOXBadges", lay=hbox("LAYBadges", [badge(*b) for b in BADGES],
+             margin=4, spacing=4, stretch=",".join(["1"] + ["0"] * (len(BADGES) - 1))))
 m = vbox("LAYPanel", [header, scroll, badges], spacing=0)
 # The traffic view: a window of its own with the last frames on the line.
 t = vbox("LAYTraffic", [

@@ -9,6 +9,7 @@
 #include <QLayout>
 #include <QScreen>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QWidget>
 
@@ -29,12 +30,12 @@ class Layout : public ToolFixture {
   QWidget* window() const { return PanelWidget(pHandle); }
   QScrollArea* scroll() const { return window()->findChild<QScrollArea*>(); }
   QRect screenRoom() const { return window()->screen()->availableGeometry(); }
-  // Whether the screen can hold the window with nothing scrolled.
+  // Whether the window at its least size holds everything with nothing scrolled.
   bool screenHoldsEverything() const {
     const QSize content = scroll()->widget()->minimumSizeHint();
-    return window()->minimumSize().height() - scroll()->height() + content.height() <=
-               screenRoom().height() &&
-           content.width() <= screenRoom().width();
+    const QSize least = window()->minimumSize();
+    return least.height() - scroll()->height() + content.height() <= least.height() &&
+           content.width() <= least.width();
   }
   void resizeTo(QSize size) {
     window()->resize(size);
@@ -79,6 +80,10 @@ TEST_F(Layout, TheWindowAndItsLeastSizeFitTheScreen) {
   EXPECT_TRUE(room.contains(window()->frameGeometry())) << "the window at start";
   EXPECT_LE(window()->minimumWidth(), room.width());
   EXPECT_LE(window()->minimumHeight(), room.height());
+  // The least size, frame included, fits a 1366x768 screen with a task bar.
+  const QSize frame = window()->frameGeometry().size() - window()->size();
+  EXPECT_LE(window()->minimumWidth() + frame.width(), 1366);
+  EXPECT_LE(window()->minimumHeight() + frame.height(), 740);
   // At scale 2 on a 1600x1000 screen the window cannot show everything: it scrolls instead.
   resizeTo(window()->minimumSize());
   const QSize content = scroll()->widget()->size();
@@ -119,6 +124,36 @@ TEST_F(Layout, AtTheLeastSizeNoControlIsCutOff) {
       }
     }
   });
+}
+
+// As the window opens, where the screen has the room, everything is in view at once with no
+// scroll bar; opening the message history then (the window grows as far as the screen allows)
+// forces no scroll bar either and cuts off no button (Send was cut by a scroll bar).
+TEST_F(Layout, AtTheStartSizeEverythingIsInView) {
+  const QSize start = window()->size();
+  for (int history : {0, 1}) {
+    SCOPED_TRACE(history ? "history open" : "history closed");
+    resizeTo(start);
+    SetCtrlVal(pHandle, PANEL_TOGGBTN_Messages, history);
+    SetCtrlAttribute(pHandle, PANEL_PANEMessages, ATTR_VISIBLE, history);
+    resizeTo(window()->size());  // as large as opening the history made it
+    const QSize content = scroll()->widget()->minimumSizeHint();
+    const int outside = window()->height() - scroll()->height();
+    if (content.height() + outside > screenRoom().height() || content.width() > screenRoom().width())
+      continue;  // a small screen (as at scale 2): the window scrolls
+    onEveryView([&] {
+      EXPECT_FALSE(scroll()->horizontalScrollBar()->isVisible());
+      EXPECT_FALSE(scroll()->verticalScrollBar()->isVisible());
+      for (const auto& [name, w] : shownControls()) {
+        SCOPED_TRACE(name);
+        const QRect inWindow(w->mapTo(window(), QPoint(0, 0)), w->size());
+        EXPECT_TRUE(window()->rect().contains(inWindow)) << "outside the window";
+        EXPECT_EQ(w->visibleRegion().boundingRect(), w->rect()) << "partly hidden";
+      }
+    });
+  }
+  SetCtrlAttribute(pHandle, PANEL_PANEMessages, ATTR_VISIBLE, 0);
+  SetCtrlVal(pHandle, PANEL_TOGGBTN_Messages, 0);
 }
 
 TEST_F(Layout, GraphsAndValueGroupsGrowWithTheWindow) {

@@ -391,7 +391,10 @@ int SetCtrlAttribute(int p, int id, int attribute, int value) {
   QWidget* w = c->widget;
   switch (attribute) {
     case ATTR_DIMMED: w->setEnabled(value == 0); break;
-    case ATTR_VISIBLE: w->setVisible(value != 0); break;
+    case ATTR_VISIBLE:
+      w->setVisible(value != 0);
+      if (value && w->property("growsWindow").toBool()) growToNeed(w->window());
+      break;
     case ATTR_CTRL_LEFT: w->move(value, w->y()); break;
     case ATTR_CTRL_TOP: w->move(w->x(), value); break;
     case ATTR_CTRL_WIDTH: w->resize(value, w->height()); break;

@@ -46,6 +46,9 @@ QSize neededSize(QWidget* window);
 // Gives a laid-out window its least size (what it needs, at most the screen) and keeps it on
 // the screen.
 void fitToScreen(QWidget* window);
+// Makes a laid-out window as large as its controls now need, as far as the screen allows (never
+// smaller), once a part of it ("growsWindow") is shown.
+void growToNeed(QWidget* window);
 // Forgets the graph state kept for a plot widget.
 void forgetGraph(QCustomPlot* plot);
 

@@ -68,14 +68,39 @@ void fitToScreen(QWidget* window) {
   // The frame the window system adds (none before the window is first shown).
   const QSize frame = window->frameGeometry().size() - window->size();
   const QSize inside = room.size() - frame;
-  window->setMinimumSize(neededSize(window).boundedTo(inside));
-  window->resize(window->size().expandedTo(window->minimumSize()).boundedTo(inside));
+  // The least size, frame included, fits a 1366x768 screen with a task bar; below what the
+  // controls need the scroll area takes over. Before the window is first shown its frame is
+  // not known: a title bar is reckoned with.
+  const QSize outerMost(1366, 740);
+  const QSize frameOrTitle = frame.isEmpty() ? QSize(0, 30) : frame;
+  const QSize need = neededSize(window);
+  window->setMinimumSize(need.boundedTo(inside).boundedTo(outerMost - frameOrTitle));
+  // It opens as large as its controls need, where the screen has the room.
+  window->resize(window->size().expandedTo(need).boundedTo(inside));
   // Kept on the screen: a window restored from a larger screen comes back onto this one.
   QRect outer = window->frameGeometry();
   if (outer.right() > room.right()) outer.moveRight(room.right());
   if (outer.bottom() > room.bottom()) outer.moveBottom(room.bottom());
   if (outer.left() < room.left()) outer.moveLeft(room.left());
   if (outer.top() < room.top()) outer.moveTop(room.top());
+  window->move(outer.topLeft());
+}
+
+void growToNeed(QWidget* window) {
+  if (!window->layout() || !window->isWindow()) return;
+  const QScreen* screen = window->screen();
+  if (!screen) return;
+  const QRect room = screen->availableGeometry();
+  const QSize frame = window->frameGeometry().size() - window->size();
+  const QSize inside = room.size() - frame;
+  const QSize grown = window->size().expandedTo(neededSize(window).boundedTo(inside));
+  if (grown == window->size()) return;
+  window->resize(grown);
+  QRect outer = window->frameGeometry();
+  if (outer.bottom() > room.bottom()) outer.moveBottom(room.bottom());
+  if (outer.right() > room.right()) outer.moveRight(room.right());
+  if (outer.top() < room.top()) outer.moveTop(room.top());
+  if (outer.left() < room.left()) outer.moveLeft(room.left());
   window->move(outer.topLeft());
 }
 
