@@ -245,9 +245,12 @@ TEST_F(RecordExport, ThePdfPageHoldsTheHeaderWithUnitsAxisTitlesAndTheChartOverT
   ASSERT_GT(pageHeight, 590);
   std::string text;
   for (const PdfWord& w : words) text += w.text + " ";
-  for (const char* wanted : {"ORVEX-Zevor strip chart", "px, tolerance", "Time before now (s)",
-                             "Measured value"})
+  for (const char* wanted : {"ORVEX-Zevor strip chart", "px, tolerance", "Measured value"})
     EXPECT_NE(text.find(wanted), std::string::npos) << wanted << " in: " << text;
+  // Once the run has stopped the axis counts back from the newest reply, as soon as the
+  // badges have noticed; either title is whole.
+  EXPECT_TRUE(std::regex_search(text, std::regex(R"(Time before (now|the newest reply) \(s\))")))
+      << text;
   EXPECT_TRUE(std::regex_search(text, std::regex(R"(set point \d+ px, tolerance \d+ px)"))) << text;
   double lowest = 0, tallestNumber = 0;
   for (const PdfWord& w : words) {
