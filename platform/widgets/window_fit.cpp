@@ -13,6 +13,18 @@
 
 namespace ui_internal {
 
+namespace {
+// Moves the window, frame and all, back inside `room` where it sticks out.
+void keepOnScreen(QWidget* window, const QRect& room) {
+  QRect outer = window->frameGeometry();
+  if (outer.right() > room.right()) outer.moveRight(room.right());
+  if (outer.bottom() > room.bottom()) outer.moveBottom(room.bottom());
+  if (outer.left() < room.left()) outer.moveLeft(room.left());
+  if (outer.top() < room.top()) outer.moveTop(room.top());
+  window->move(outer.topLeft());
+}
+}  // namespace
+
 bool placeInPageArea(QWidget* parent, QWidget* page) {
   QWidget* area = nullptr;
   for (QWidget* w : parent->findChildren<QWidget*>())
@@ -78,12 +90,7 @@ void fitToScreen(QWidget* window) {
   // It opens as large as its controls need, where the screen has the room.
   window->resize(window->size().expandedTo(need).boundedTo(inside));
   // Kept on the screen: a window restored from a larger screen comes back onto this one.
-  QRect outer = window->frameGeometry();
-  if (outer.right() > room.right()) outer.moveRight(room.right());
-  if (outer.bottom() > room.bottom()) outer.moveBottom(room.bottom());
-  if (outer.left() < room.left()) outer.moveLeft(room.left());
-  if (outer.top() < room.top()) outer.moveTop(room.top());
-  window->move(outer.topLeft());
+  keepOnScreen(window, room);
 }
 
 void growToNeed(QWidget* window) {
@@ -96,12 +103,7 @@ void growToNeed(QWidget* window) {
   const QSize grown = window->size().expandedTo(neededSize(window).boundedTo(inside));
   if (grown == window->size()) return;
   window->resize(grown);
-  QRect outer = window->frameGeometry();
-  if (outer.bottom() > room.bottom()) outer.moveBottom(room.bottom());
-  if (outer.right() > room.right()) outer.moveRight(room.right());
-  if (outer.top() < room.top()) outer.moveTop(room.top());
-  if (outer.left() < room.left()) outer.moveLeft(room.left());
-  window->move(outer.topLeft());
+  keepOnScreen(window, room);
 }
 
 }  // namespace ui_internal
