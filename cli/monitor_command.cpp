@@ -37,7 +37,7 @@ void onInterrupt() {
 }
 
 // Runs after the recorder's own listener for the same reply: the last line is written first.
-void checkLimits(void* context) {
+void checkLimits(void* context, const LiveSample&) {
   auto* l = static_cast<Limits*>(context);
   const bool enough = (l->count > 0 && l->recorder->rows() >= l->count) ||
                       (l->seconds > 0 && Timer() - l->startedAt >= l->seconds);

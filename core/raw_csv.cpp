@@ -5,9 +5,20 @@
 
 namespace rawcsv {
 
-bool InTolerance(const RawSample& s) {
-  return std::abs(static_cast<long>(s.measured) - static_cast<long>(s.setPoint)) <=
-         static_cast<long>(s.tolerance);
+bool InTolerance(const RawSample& s) { return live::InTolerance(s.measured, s.setPoint, s.tolerance); }
+
+RawSample FromLive(const LiveSample& live, double seconds) {
+  RawSample s;
+  s.seconds = seconds;
+  s.leftEdge = live.values.ledge;
+  s.rightEdge = live.values.redge;
+  s.edges = live.values.edcnt;
+  s.measured = live.values.mvalue;
+  s.micrometres = live.values.micrometres;
+  // The raw-values reply carries the set point and tolerance in force in the sensor.
+  s.setPoint = live.values.setPoint;
+  s.tolerance = live.values.tolerance;
+  return s;
 }
 
 std::string Header() {

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string>
 
+#include "core/live_sample.h"
+
 namespace rawcsv {
 
 // What one raw-values reply tells, with the moment it was taken.
@@ -20,6 +22,8 @@ struct RawSample {
 
 // |measured - set point| <= tolerance.
 bool InTolerance(const RawSample& s);
+// The fields of `live` that a row carries, `seconds` after the recording started.
+RawSample FromLive(const LiveSample& live, double seconds);
 // The header line, with its line end.
 std::string Header();
 // One line for `s`, with its line end; `wallClock` (ISO 8601, may be empty) goes first.

@@ -22,9 +22,25 @@ bool HoldingWord(int address, int* page, int* word) {
   return false;
 }
 
-bool InTolerance(const LiveValues& v) {
-  return std::abs(static_cast<long>(v.measured) - static_cast<long>(v.setPoint)) <=
-         static_cast<long>(v.tolerance);
+bool InTolerance(const LiveValues& v) { return live::InTolerance(v.measured, v.setPoint, v.tolerance); }
+
+LiveValues ValuesOf(const LiveSample* newest, double now) {
+  LiveValues v;
+  if (!newest) return v;
+  const pages::RawValues& r = newest->values;
+  v.measured = r.mvalue;
+  v.leftEdge = r.ledge;
+  v.rightEdge = r.redge;
+  v.edges = r.edcnt;
+  v.micrometres = r.micrometres;
+  v.setPoint = r.setPoint;
+  v.tolerance = r.tolerance;
+  v.laserPower = r.dynpow;
+  v.analogMax = r.anaMax;
+  v.analogMin = r.anaMin;
+  v.sequence = static_cast<uint32_t>(newest->sequence);
+  v.ageSeconds = now - newest->time;
+  return v;
 }
 
 bool Fresh(const LiveValues& v, double staleAfter) {

@@ -3,6 +3,8 @@
 #pragma once
 #include <cstdint>
 
+#include "core/live_sample.h"
+
 namespace regmap {
 
 // Input registers: the live values of the newest raw-values reply.
@@ -58,6 +60,9 @@ struct LiveValues {
 };
 // |measured - set point| <= tolerance.
 bool InTolerance(const LiveValues& v);
+// The live values of the newest sample at the tool's clock `now` (no reply yet: null). Not
+// connected, not polling: the caller knows the line's state.
+LiveValues ValuesOf(const LiveSample* newest, double now);
 // Whether `v` is current: connected, with a value no older than `staleAfter` seconds.
 bool Fresh(const LiveValues& v, double staleAfter);
 // The 15 input registers for `v`. "In tolerance" is 0 unless the value is fresh; the other

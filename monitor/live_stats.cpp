@@ -12,11 +12,11 @@
 namespace {
 
 stats::MeasureStats g_stats;
+pages::RawValues g_newest{};  // the newest reply counted: its set point and tolerance
 
 void show() {
   // The limits are those of the last reply; with no value yet they do not matter.
-  const rawcsv::RawSample s = CurrentRawSample(0.0);
-  const stats::Capability cap = stats::CapabilityOf(g_stats, s.setPoint, s.tolerance);
+  const stats::Capability cap = stats::CapabilityOf(g_stats, g_newest.setPoint, g_newest.tolerance);
   SetCtrlVal(pHandle, PANEL_NUMStatCount, static_cast<double>(g_stats.count()));
   // Of no value nothing is known: "—", not a minimum, mean or share of 0.
   const bool none = g_stats.count() == 0;
@@ -33,11 +33,11 @@ void show() {
   SetCtrlAttribute(pHandle, PANEL_NUMStatCpk, ATTR_DIMMED, cap.valid ? 0 : 1);
 }
 
-void onRawValues(void*) {
+void onRawValues(void*, const LiveSample& sample) {
   // The replies taken while a calibration runs measure the reference objects: not the run.
   if (calib_flag != 0) return;
-  const rawcsv::RawSample s = CurrentRawSample(0.0);
-  g_stats.add(s.measured, rawcsv::InTolerance(s));
+  g_newest = sample.values;
+  g_stats.add(sample.values.mvalue, live::InTolerance(sample));
   // Counted with every reply, shown at display rate.
   DrawAtDisplayRate(show);
 }

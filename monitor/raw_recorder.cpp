@@ -9,6 +9,7 @@
 #include "platform/timing.h"
 
 rawcsv::RawSample CurrentRawSample(double seconds) {
+  // For a sample taken outside the run loop (the window's single reads): from the globals.
   rawcsv::RawSample s;
   s.seconds = seconds;
   s.leftEdge = Ledge;
@@ -24,9 +25,12 @@ rawcsv::RawSample CurrentRawSample(double seconds) {
 
 void WallClockNow(char* out, int size) {
   using namespace std::chrono;
-  const auto now = system_clock::now();
-  const std::time_t secs = system_clock::to_time_t(now);
-  const int ms = static_cast<int>(duration_cast<milliseconds>(now.time_since_epoch()).count() % 1000);
+  WallClockAt(duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count(), out, size);
+}
+
+void WallClockAt(int64_t wallMs, char* out, int size) {
+  const std::time_t secs = static_cast<std::time_t>(wallMs / 1000);
+  const int ms = static_cast<int>(wallMs % 1000);
   std::tm utc{};
   gmtime_r(&secs, &utc);
   char base[32];
@@ -81,12 +85,13 @@ void RawRecorder::fail() {
   if (m_onFailure) m_onFailure(m_failureContext);
 }
 
-void RawRecorder::writeSample() {
+void RawRecorder::writeSample(const LiveSample& sample) {
   if (!m_out.isOpen() || m_failed) return;
   char clock[40];
-  WallClockNow(clock, sizeof clock);
+  WallClockAt(sample.wallMicros / 1000, clock, sizeof clock);
   char line[rawcsv::kRowBytes];
-  const int n = rawcsv::FormatRow(CurrentRawSample(Timer() - m_startedAt), clock, line, sizeof line);
+  const int n = rawcsv::FormatRow(rawcsv::FromLive(sample, sample.time - m_startedAt), clock,
+                                  line, sizeof line);
   if (m_buffered + static_cast<size_t>(n) > sizeof m_buffer && !flushRows()) return fail();
   std::memcpy(m_buffer + m_buffered, line, static_cast<size_t>(n));
   m_buffered += static_cast<size_t>(n);
@@ -107,4 +112,6 @@ void RawRecorder::writeSample() {
 bool RawRecorder::attach() { return m_out.isOpen() && AddRawValuesListener(&RawRecorder::onRawValues, this); }
 void RawRecorder::detach() { RemoveRawValuesListener(&RawRecorder::onRawValues, this); }
 
-void RawRecorder::onRawValues(void* self) { static_cast<RawRecorder*>(self)->writeSample(); }
+void RawRecorder::onRawValues(void* self, const LiveSample& sample) {
+  static_cast<RawRecorder*>(self)->writeSample(sample);
+}

@@ -2,17 +2,20 @@
 // (core/raw_csv.h) in a file or on standard output, with a time stamp. Lines reach
 // the file at least every 0.1 s and all of them on close.
 #pragma once
+#include "core/live_sample.h"
 #include <cstdio>
 #include <string>
 
 #include "core/raw_csv.h"
 #include "platform/file_output.h"
 
-// The live values of the last raw-values reply; `seconds` as given.
+// The live values the globals hold (the last reply the window decoded); `seconds` as given.
 rawcsv::RawSample CurrentRawSample(double seconds);
 // The wall-clock time now as ISO 8601 UTC with milliseconds ("2024-05-01T12:00:00.123Z").
 // `out` holds at least 32 characters.
 void WallClockNow(char* out, int size);
+// The same for `wallMs`, milliseconds since 1970-01-01 UTC.
+void WallClockAt(int64_t wallMs, char* out, int size);
 
 class RawRecorder {
  public:
@@ -29,8 +32,8 @@ class RawRecorder {
   // Writes what is left and closes (standard output stays open). Rows written so far stay.
   void close();
   bool isOpen() const { return m_out.isOpen(); }
-  // Writes the live values as they stand now as one line.
-  void writeSample();
+  // Writes the sample as one line.
+  void writeSample(const LiveSample& sample);
   // Writes a line for every raw-values reply of the run loop until detach() or close().
   bool attach();
   void detach();
@@ -45,7 +48,7 @@ class RawRecorder {
   const std::string& reason() const { return m_out.reason(); }
 
  private:
-  static void onRawValues(void* self);
+  static void onRawValues(void* self, const LiveSample& sample);
   bool flushRows();
   void fail();
   static constexpr double kFlushInterval = 0.1;  // seconds

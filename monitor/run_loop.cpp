@@ -1,9 +1,12 @@
 #include "monitor/run_loop.h"
 
+#include <chrono>
+
 #include "state/controls.h"
 #include "state/globals.h"
 #include "link/exchange.h"
 #include "core/frame_codec.h"
+#include "core/page_map.h"
 #include "params/page_copy.h"
 #include "params/transfer.h"
 #include "platform/timing.h"
@@ -28,9 +31,22 @@ struct Listener {
 };
 Listener g_listeners[kRawValuesListeners];
 
-void notifyListeners() {
+void notifyListeners(const LiveSample& sample) {
   for (const Listener& l : g_listeners)
-    if (l.call) l.call(l.context);
+    if (l.call) l.call(l.context, sample);
+}
+
+uint64_t g_sequence = 0;  // raw-values replies decoded since the program started
+
+LiveSample decodeSample() {
+  LiveSample sample;
+  sample.values = pages::DecodeRawValues(pp);
+  sample.sequence = ++g_sequence;
+  sample.time = Timer();
+  sample.wallMicros = std::chrono::duration_cast<std::chrono::microseconds>(
+                      std::chrono::system_clock::now().time_since_epoch())
+                      .count();
+  return sample;
 }
 
 RunLoopViews g_views = nullptr;
@@ -103,14 +119,16 @@ void PushRUN() {
   while (stop_flag == 0) {
     if (haveReply) {
       haveReply = false;
-      CopyPPtoRAWVars();
+      // Decoded once: the globals are set from the sample, and every listener gets it.
+      const LiveSample sample = decodeSample();
+      CopyRawValuesToVars(sample.values);
       CopyVarsToPP(0);
       BeginRequest(rawRequest(), request);
       start = request.sentAt;
-      notifyListeners();
+      notifyListeners(sample);
       graph_flag = 0;
       TakeEmptyMinimumAsOne();
-      if (g_views) g_views();
+      if (g_views) g_views(sample);
     }
     if (request.done) {
       const LinkResult result = TakeReply(request);

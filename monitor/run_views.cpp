@@ -15,11 +15,11 @@ void drawRunView() {
 }
 
 // Every reply, with the next request already on the line.
-void takeReply() {
+void takeReply(const LiveSample& sample) {
   TakeBarValues();
   // A calibration's replies measure the reference objects through the calibration line, not
   // the run: they stay out of the run's strip chart (and its statistics).
-  if (calib_flag == 0) PushRAWSample();
+  if (calib_flag == 0) PushRAWSample(sample);
   DrawAtDisplayRate(drawRunView);
 }
 

@@ -22,6 +22,7 @@ strip::Columns g_columns;
 strip::Drawing g_drawing;
 
 long g_pushed = 0;
+strip::Limits g_newestLimits{};  // the newest sample's band, for the zoomed axis
 int g_span = 1;  // index into strip::kSpanSeconds
 
 constexpr char kSpanKey[] = "stripChart/history";
@@ -42,9 +43,6 @@ constexpr ChartTrace kChartTraces[strip::kTraces] = {
     {strip::kMeasured, 0xFF0000, "measured value"},
 };
 
-strip::Limits currentLimits() {
-  return strip::ComputeLimits(parameter[9], parameter[10], Mvalue, ccdvirtpixel);
-}
 
 // One column for every two pixels of the plot's width: a column is drawn with its minimum
 // and maximum, so a long history comes to about one point a pixel. In steps of 16 so that a
@@ -66,24 +64,37 @@ void useSpan(int choice) {
 
 }  // namespace
 
-void PushRAWSample() { PushRAWSampleAt(Timer()); }
-
-void PushRAWSampleAt(double t) {
+void PushRAWSample(const LiveSample& sample) {
+  const pages::RawValues& r = sample.values;
   strip::Sample s{};
-  s.t = t;
-  const strip::Limits limits = currentLimits();
+  s.t = sample.time;
+  const strip::Limits limits = strip::ComputeLimits(r.setPoint, r.tolerance, r.mvalue, ccdvirtpixel);
+  g_newestLimits = limits;
   s.v[strip::kUpper] = limits.hi;
   s.v[strip::kLower] = limits.lo;
   s.v[strip::kSetPoint] = limits.sp;
-  s.v[strip::kMeasured] = Mvalue;
-  s.v[strip::kOutput] = strip::OutputValue(parameter[13], Mvalue, anaMax, anaMin, ccdvirtpixel);
+  s.v[strip::kMeasured] = r.mvalue;
+  // The output's mode (first page word 13) and the line length are the sensor's settings.
+  s.v[strip::kOutput] = strip::OutputValue(parameter[13], r.mvalue, r.anaMax, r.anaMin, ccdvirtpixel);
   g_history.push(s);
   g_columns.add(s);
   ++g_pushed;
 }
 
+void PushRAWSampleAt(double t) {
+  // The live values the globals hold, as a sample taken at `t`.
+  LiveSample sample;
+  sample.time = t;
+  sample.values.mvalue = Mvalue;
+  sample.values.setPoint = parameter[9];
+  sample.values.tolerance = parameter[10];
+  sample.values.anaMax = anaMax;
+  sample.values.anaMin = anaMin;
+  PushRAWSample(sample);
+}
+
 void PlotRAWGraphX8() {
-  PushRAWSample();
+  PushRAWSampleAt(Timer());
   DrawRAWStrip();
 }
 
@@ -104,7 +115,9 @@ void SetUpStripChart() {
 
 void DrawRAWStrip() {
   // The zoomed range follows the newest sample.
-  const strip::Limits limits = currentLimits();
+  const strip::Limits limits =
+      g_pushed > 0 ? g_newestLimits
+                   : strip::ComputeLimits(parameter[9], parameter[10], Mvalue, ccdvirtpixel);
   int zoom = 0;
   GetCtrlVal(pHandle, PANEL_BINSWStripZoom, &zoom);
   if (zoom == 0)

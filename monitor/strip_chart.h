@@ -2,12 +2,13 @@
 // length the user chooses (10 s to 1 h).
 #pragma once
 
+#include "core/live_sample.h"
 #include "core/strip_history.h"
 #include "state/callback.h"
 
 // Puts the current reply's sample into the history, with the time it was taken (every reply
 // of the run loop).
-void PushRAWSample();
+void PushRAWSample(const LiveSample& sample);
 // The same for a reply taken at `t` (seconds on the Timer clock, never earlier than the last).
 void PushRAWSampleAt(double t);
 // Hands the history the chart shows to the strip chart as it stands (at display rate; after

@@ -7,8 +7,9 @@ void CopyVarsToPP(int page) { pages::PageToPayload(parameter, page, pp); }
 
 void CopyPPtoVars(uint16_t page) { pages::PayloadToPage(pp, page, parameter); }
 
-void CopyPPtoRAWVars() {
-  const pages::RawValues v = pages::DecodeRawValues(pp);
+void CopyPPtoRAWVars() { CopyRawValuesToVars(pages::DecodeRawValues(pp)); }
+
+void CopyRawValuesToVars(const pages::RawValues& v) {
   Ledge = v.ledge;
   Redge = v.redge;
   Mvalue = v.mvalue;

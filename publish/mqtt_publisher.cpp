@@ -360,13 +360,11 @@ bool MqttPublisher::attach() {
 }
 void MqttPublisher::detach() { RemoveRawValuesListener(&MqttPublisher::onRawValues, this); }
 
-void MqttPublisher::onRawValues(void* self) {
-  using namespace std::chrono;
-  const long long micros =
-      duration_cast<microseconds>(system_clock::now().time_since_epoch()).count();
+void MqttPublisher::onRawValues(void* self, const LiveSample& sample) {
   char clock[40];
-  WallClockNow(clock, sizeof clock);
-  static_cast<MqttPublisher*>(self)->publishSample(CurrentRawSample(0.0), micros, clock, Timer());
+  WallClockAt(sample.wallMicros / 1000, clock, sizeof clock);
+  static_cast<MqttPublisher*>(self)->publishSample(rawcsv::FromLive(sample, 0.0),
+                                                   sample.wallMicros, clock, sample.time);
 }
 
 PublisherCounts MqttPublisher::counts() const {

@@ -8,6 +8,7 @@
 // homeassistant/sensor/ go out at every connection. The connection, its refusal and its loss
 // are told to the owner's log as they happen, a trouble that lasts at most once a minute.
 #pragma once
+#include "core/live_sample.h"
 #include <atomic>
 #include <condition_variable>
 #include <functional>
@@ -94,7 +95,7 @@ class MqttPublisher {
 
  private:
   struct Net;
-  static void onRawValues(void* self);
+  static void onRawValues(void* self, const LiveSample& sample);
   void enqueue(publish::Message message);
   void run();
   // Network thread: the broker was reached, or an attempt failed or the connection went

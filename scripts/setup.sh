@@ -6,7 +6,12 @@ packages=(build-essential cmake qt6-base-dev qt6-serialport-dev qt6-tools-dev li
           clang libclang-rt-14-dev mosquitto libmosquitto-dev qtkeychain-qt6-dev openssl
           xvfb xauth imagemagick libsystemd-dev lintian mbpoll
           python3-pymodbus python3-serial-asyncio man-db pkg-config python3-jsonschema
-          libmodbus-dev systemd poppler-utils strace)
+          libmodbus-dev systemd poppler-utils strace
+          qt6-httpserver-dev qt6-websockets-dev libqt6sql6-sqlite libqt6sql6-psql postgresql
+          chromium chromium-driver python3-selenium)
+# The web page's chart library comes from npm (web/package-lock.json): Node.js and npm are the
+# machine's own when it has them, Debian's otherwise.
+command -v npm > /dev/null || packages+=(nodejs npm)
 # One query for all of them: a machine that has everything is through in a moment.
 installed=$(dpkg-query -W -f='${Package} ${Status}\n' "${packages[@]}" 2>/dev/null |
             awk '$NF == "installed" && $(NF-1) == "ok" { print $1 }' || true)

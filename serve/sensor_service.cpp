@@ -60,17 +60,16 @@ SensorService::~SensorService() {
   if (m_sensor) m_sensor->stop();
 }
 
-void SensorService::onRawValues(void* self) {
+void SensorService::onRawValues(void* self, const LiveSample& sample) {
   auto* s = static_cast<SensorService*>(self);
-  ++s->m_sequence;
-  s->m_newestAt = Timer();
+  s->m_newest = sample;
   // The set point and tolerance travel with every reply: the held first page follows them,
   // except in a reply asked for before a write confirmed new ones.
   if (s->m_repliesToPassOver > 0) {
     --s->m_repliesToPassOver;
   } else {
-    s->m_pages[0][6] = parameter[9];
-    s->m_pages[0][7] = parameter[10];
+    s->m_pages[0][6] = sample.values.setPoint;
+    s->m_pages[0][7] = sample.values.tolerance;
   }
   // The sensor answers again after a write it did not confirm: learn what it holds.
   if (s->m_readBackWanted && !s->exchanging())
@@ -108,18 +107,10 @@ void SensorService::readBackPages() {
 }
 
 void SensorService::liveValues(regmap::LiveValues* v) const {
-  v->measured = Mvalue;
-  v->leftEdge = Ledge;
-  v->rightEdge = Redge;
-  v->edges = edcnt;
-  v->micrometres = umValue;
+  *v = regmap::ValuesOf(m_newest.sequence > 0 ? &m_newest : nullptr, Timer());
+  // A write confirmed since the newest reply is in force already.
   v->setPoint = m_pages[0][6];
   v->tolerance = m_pages[0][7];
-  v->laserPower = dynpow;
-  v->analogMax = anaMax;
-  v->analogMin = anaMin;
-  v->sequence = m_sequence;
-  v->ageSeconds = m_newestAt < 0 ? -1.0 : Timer() - m_newestAt;
   v->connected = m_connected;
   v->polling = m_polling;
 }
@@ -217,7 +208,7 @@ bool SensorService::sensorAnswers() {
   // A polling sensor that has said nothing for longer than the stale age gets nothing written:
   // the answer comes at once, and nothing can land in the sensor later.
   // A loop that has just begun counts from its start, not from a reply before a stop.
-  const double since = std::max(m_newestAt, m_pollingSince);
+  const double since = std::max(m_newest.sequence > 0 ? m_newest.time : -1.0, m_pollingSince);
   if (m_polling && Timer() - since > m_options.staleAfter) return false;
   // The polling loop's request on the line is answered (or times out) first; a timeout there
   // means the sensor is silent, and the write is not begun.
@@ -523,15 +514,15 @@ int SensorService::run() {
       continue;
     }
     setStatus("polling " + m_device);
-    const uint32_t before = m_sequence;
+    const uint64_t before = m_newest.sequence;
     m_polling = true;
     m_pollingSince = Timer();
     PushRUN();
     m_polling = false;
     if (m_terminating || m_reloadPending || !m_runWanted) continue;
     // The loop ended by itself: the sensor stopped answering, or the port went away.
-    LogLine(kLogWarning, "the sensor on %s stopped answering after %u replies; reconnecting",
-            m_device.c_str(), m_sequence - before);
+    LogLine(kLogWarning, "the sensor on %s stopped answering after %llu replies; reconnecting",
+            m_device.c_str(), static_cast<unsigned long long>(m_newest.sequence - before));
     closeSensor();
   }
 

@@ -5,6 +5,7 @@
 // signals and timers run nested in the polling loop's event handling, as a window press does;
 // a Modbus write is carried to the sensor from there and answered once it is confirmed.
 #pragma once
+#include "core/live_sample.h"
 #include <QTimer>
 #include <memory>
 #include <string>
@@ -36,7 +37,7 @@ class SensorService : public RegisterSource {
   WriteOutcome writeCoil(int coil, bool on) override;
 
  private:
-  static void onRawValues(void* self);
+  static void onRawValues(void* self, const LiveSample& sample);
   bool startModbus();
   void startPublisher();
   void stopPublisher();
@@ -86,7 +87,6 @@ class SensorService : public RegisterSource {
   std::string m_status;       // the service's part of STATUS=, the broker's is added
 
   uint16_t m_pages[2][regmap::kPageWords] = {};
-  uint32_t m_sequence = 0;
-  double m_newestAt = -1.0;
+  LiveSample m_newest;           // the newest raw-values reply; sequence 0: none yet
   double m_pollingSince = -1.0;  // when the polling loop last began
 };

@@ -2,6 +2,7 @@
 // value of a given age, with the sensor there or gone.
 #include <gtest/gtest.h>
 
+#include "core/raw_csv.h"
 #include "core/register_map.h"
 
 namespace {
@@ -53,5 +54,63 @@ INSTANTIATE_TEST_SUITE_P(
         ValidityRow{"AgeBeyondTheRegister", true, 7, 70.0, 510, false, false,
                     regmap::kAgeUnknown}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// One reply followed from the sample the run loop decodes to input register 0 and a CSV row:
+// both carry the reply's own fields, and both say "in tolerance" by the same rule.
+struct SampleRow {
+  const char* name;
+  uint16_t measured, setPoint, tolerance;
+  double age;
+  bool inTolerance;
+};
+
+class SampleToOutputs : public ::testing::TestWithParam<SampleRow> {};
+
+TEST_P(SampleToOutputs, RegisterAndRowCarryTheReplysFields) {
+  const SampleRow& row = GetParam();
+  LiveSample sample;
+  sample.values.mvalue = row.measured;
+  sample.values.setPoint = row.setPoint;
+  sample.values.tolerance = row.tolerance;
+  sample.values.micrometres = -70000;  // negative micrometres travel as two words
+  sample.values.ledge = 100;
+  sample.sequence = 70001;             // past 16 bits
+  sample.time = 50.0;
+  EXPECT_EQ(live::InTolerance(sample), row.inTolerance);
+
+  regmap::LiveValues v = regmap::ValuesOf(&sample, 50.0 + row.age);
+  v.connected = true;
+  uint16_t regs[regmap::kInputRegisters];
+  regmap::InputRegisters(v, 1.0, regs);
+  EXPECT_EQ(regs[regmap::kMeasured], row.measured);
+  EXPECT_EQ(regs[regmap::kLeftEdge], 100);
+  EXPECT_EQ(static_cast<int32_t>(regs[regmap::kMicrometresHigh] << 16 | regs[regmap::kMicrometresLow]),
+            -70000);
+  EXPECT_EQ(regs[regmap::kInTolerance], row.inTolerance && row.age <= 1.0 ? 1 : 0);
+  EXPECT_EQ(regs[regmap::kSequenceHigh] << 16 | regs[regmap::kSequenceLow], 70001);
+
+  const rawcsv::RawSample csv = rawcsv::FromLive(sample, 2.5);
+  EXPECT_EQ(csv.measured, row.measured);
+  EXPECT_EQ(csv.micrometres, -70000);
+  EXPECT_EQ(rawcsv::InTolerance(csv), row.inTolerance);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, SampleToOutputs,
+    ::testing::Values(SampleRow{"Inside", 510, 500, 20, 0.1, true},
+                      SampleRow{"OnTheUpperEdge", 520, 500, 20, 0.1, true},
+                      SampleRow{"JustAbove", 521, 500, 20, 0.1, false},
+                      SampleRow{"JustBelow", 479, 500, 20, 0.1, false},
+                      SampleRow{"ZeroToleranceOnTheSetPoint", 500, 500, 0, 0.1, true},
+                      SampleRow{"SetPointNearZero", 0, 5, 10, 0.1, true},
+                      SampleRow{"InsideButStale", 510, 500, 20, 3.0, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(SampleToOutputs, NoSampleYetIsNoValue) {
+  const regmap::LiveValues v = regmap::ValuesOf(nullptr, 10.0);
+  EXPECT_EQ(v.sequence, 0u);
+  EXPECT_LT(v.ageSeconds, 0);
+  EXPECT_FALSE(regmap::Fresh(v, 1.0));
+}
 
 }  // namespace
