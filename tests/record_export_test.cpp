@@ -21,6 +21,7 @@
 #include "state/globals.h"
 #include "platform/ui.h"
 #include "platform/ui_test_hooks.h"
+#include "platform/timing.h"
 #include "tests/support/monitor_helpers.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/tool_fixture.h"
@@ -229,6 +230,30 @@ std::vector<PdfWord> PdfWords(const std::string& pdf, double* pageHeight) {
        ++it)
     words.push_back({(*it)[3], std::stod((*it)[1]), std::stod((*it)[2])});
   return words;
+}
+
+// The saved PDF's page as a picture for the docs (scripts/screenshots.sh): poppler draws it.
+TEST_F(RecordExport, DISABLED_PdfPageAsPicture) {
+  // Ten seconds of polling on the 10 s history: the chart is full from edge to edge.
+  SetCtrlVal(pHandle, PANEL_RINGStripHistory, 0);
+  SimulateCtrlEvent(pHandle, PANEL_RINGStripHistory, EVENT_COMMIT);
+  const double until = Timer() + 11.0;
+  LoopDriver driver([&] {
+    if (Timer() < until) return false;
+    SimulateCtrlEvent(pHandle, PANEL_BTNStop, EVENT_LEFT_CLICK);
+    return true;
+  }, 30.0);
+  Click(pHandle, PANEL_BTNRun);
+  PushFileSelectAnswer(2, dir.file("chart.pdf"));
+  Click(pHandle, PANEL_BTNSaveGraph);
+  ASSERT_EQ(StatusLine(), "Graph saved to chart.pdf");
+  QProcess p;
+  p.start(QStringLiteral("pdftoppm"),
+          {QStringLiteral("-r"), QStringLiteral("60"), QStringLiteral("-png"),
+           QStringLiteral("-singlefile"), QString::fromStdString(dir.file("chart.pdf")),
+           QStringLiteral(ORVEX_SOURCE_DIR "/docs/strip-chart-pdf")});
+  ASSERT_TRUE(p.waitForFinished(30000));
+  EXPECT_EQ(p.exitCode(), 0);
 }
 
 // Guards the mended fault: the PDF's tick labels were four times too large, the axis titles

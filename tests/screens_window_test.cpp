@@ -2,7 +2,7 @@
 // runs these disabled tests under Xvfb): the least and a large window, the video threshold at
 // its default with the legends, the port list open, a dark palette, and the window at scale 2
 // on a 1600x1000 screen; a full-HD window with the message history, and the history after a
-// start without a sensor.
+// start without a sensor; the port gone while polling on a 1366x768 screen.
 #include <gtest/gtest.h>
 
 #include <QComboBox>
@@ -17,9 +17,11 @@
 
 #include "app/page_switch.h"
 #include "app/port_watch.h"
+#include "app/state_badges.h"
 #include "platform/serial.h"
 #include "state/controls.h"
 #include "state/globals.h"
+#include "tests/support/monitor_helpers.h"
 #include "tests/support/tool_fixture.h"
 
 namespace {
@@ -101,6 +103,32 @@ class NoSensorScreens : public ToolFixture {
 TEST_F(NoSensorScreens, DISABLED_MessageHistoryAfterANoSensorStart) {
   SimulateCtrlEvent(pHandle, PANEL_TXTStatus, EVENT_COMMIT);  // a click on the status line
   resizeAndSave(QSize(1300, 900), "messages-no-sensor.png");
+}
+
+// Run on a 1366x768 screen: the sensor's end of the line closes while the loop polls; the
+// badge, the warning in the open history, the greyed readings and the chart's "no reply" note.
+TEST_F(WindowScreens, DISABLED_PortLostOnA1366x768Screen) {
+  int seen = 0;
+  LoopDriver driver([&] {
+    if (++seen < 40) return false;
+    sensor->stop();
+    return true;
+  });
+  Click(pHandle, PANEL_BTNRun);
+  ASSERT_TRUE(PumpUntil([&] {
+    RefreshStateBadges();
+    return Dimmed(pHandle, PANEL_NUMMvalue);
+  }, 10.0));
+  SetCtrlVal(pHandle, PANEL_TOGGBTN_Messages, 1);
+  SimulateCtrlEvent(pHandle, PANEL_TOGGBTN_Messages, EVENT_COMMIT);
+  PumpFor(2.5);  // the age on the readings counts a few seconds
+  // The screen less a task bar: what a maximised window gets on such a laptop.
+  QWidget* window = PanelWidget(pHandle);
+  window->move(0, 0);
+  window->resize(1366, 728);
+  PumpFor(0.5);
+  const QPixmap screen = QGuiApplication::primaryScreen()->grabWindow(0);
+  ASSERT_TRUE(screen.save(ORVEX_SOURCE_DIR "/docs/window-port-lost-1366x768.png"));
 }
 
 // Run with QT_SCALE_FACTOR=2 on a 1600x1000 screen: the whole screen, with the window on it.
