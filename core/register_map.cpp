@@ -75,6 +75,8 @@ void DiscreteInputs(const LiveValues& v, double staleAfter, bool out[kDiscreteIn
   out[kInToleranceBit] = fresh && InTolerance(v);
   out[kLoopRunning] = v.polling;
   out[kValueFresh] = fresh;
+  // A verdict on minutes already past: it holds while the line is quiet, until the next minute.
+  out[kOutOfControl] = v.outOfControl;
 }
 
 bool KeptByRangeChecks(const uint16_t pages[2][kPageWords], const uint16_t changed[2],

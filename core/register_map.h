@@ -35,7 +35,8 @@ enum DiscreteInput {
   kInToleranceBit = 1,
   kLoopRunning = 2,
   kValueFresh = 3,
-  kDiscreteInputs = 4,
+  kOutOfControl = 4,     // the newest closed minute broke a control-chart rule
+  kDiscreteInputs = 5,
 };
 
 // Coils: 0 run (1 polls, 0 stops), 1 teach (writing 1 teaches the set point).
@@ -57,6 +58,7 @@ struct LiveValues {
   double ageSeconds = -1; // negative: no reply yet
   bool connected = false; // the port is open and the sensor was identified
   bool polling = false;   // the run loop is polling
+  bool outOfControl = false;  // the newest closed minute broke a control-chart rule
 };
 // |measured - set point| <= tolerance.
 bool InTolerance(const LiveValues& v);

@@ -113,4 +113,19 @@ TEST(SampleToOutputs, NoSampleYetIsNoValue) {
   EXPECT_FALSE(regmap::Fresh(v, 1.0));
 }
 
+// The control-chart verdict is about minutes already past: a stale value does not clear it.
+TEST(DiscreteInputs, OutOfControlHoldsWhileTheValueIsStale) {
+  regmap::LiveValues v;
+  v.connected = true;
+  v.sequence = 3;
+  v.ageSeconds = 5.0;
+  bool bits[regmap::kDiscreteInputs];
+  for (bool verdict : {false, true}) {
+    v.outOfControl = verdict;
+    regmap::DiscreteInputs(v, 1.0, bits);
+    EXPECT_EQ(bits[regmap::kOutOfControl], verdict);
+    EXPECT_FALSE(bits[regmap::kValueFresh]);
+  }
+}
+
 }  // namespace
