@@ -11,7 +11,7 @@ namespace cli {
 enum class Memory { Ram, Eeprom };
 
 struct Options {
-  std::string command;           // info, get, send, compare, monitor
+  std::string command;           // a row of cli/command_table.h
   std::string error;             // a usage error; empty when the line is good
   bool help = false;
   // Where the sensor is: a device, the virtual sensor, or (neither) the first port found.
