@@ -5,7 +5,6 @@
 #include <QCheckBox>
 #include <QDialog>
 #include <QDialogButtonBox>
-#include <QDoubleSpinBox>
 #include <QFileDialog>
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -18,6 +17,7 @@
 #include "core/publish_format.h"
 #include "link/exchange.h"
 #include "platform/ui.h"
+#include "publish/broker_config.h"
 #include "publish/sensor_identity.h"
 
 namespace {
@@ -27,6 +27,18 @@ QLineEdit* edit(QWidget* parent, const char* name, const std::string& text, cons
   e->setObjectName(QString::fromLatin1(name));
   e->setPlaceholderText(hint);
   return e;
+}
+
+// The dialog names a field by its label, as the command lines name it by its option.
+std::string fieldLabel(publish::BrokerField field) {
+  switch (field) {
+    case publish::BrokerField::Url: return "Broker";
+    case publish::BrokerField::User: return "User";
+    case publish::BrokerField::CaFile: return "CA file";
+    case publish::BrokerField::SensorId: return "Sensor id";
+    case publish::BrokerField::Rate: return "At most (Hz)";
+  }
+  return "Broker";
 }
 
 }  // namespace
@@ -74,14 +86,10 @@ ORVEX_CALLBACK(CC_BTNMqtt) {
   QLineEdit* id = edit(&dialog, "mqttId", old.sensorId,
                        QString::fromStdString(publish::DefaultSensorId(CurrentSensorIdentity())));
   form->addRow(QStringLiteral("Sensor id"), id);
-  auto* rate = new QDoubleSpinBox(&dialog);
-  rate->setObjectName(QStringLiteral("mqttRate"));
-  rate->setRange(0, 1000);
-  rate->setDecimals(1);
-  rate->setSuffix(QStringLiteral(" Hz"));
-  rate->setSpecialValueText(QStringLiteral("every reply"));
-  rate->setValue(old.rateHz);
-  form->addRow(QStringLiteral("At most"), rate);
+  // A text, read by the same rule as --mqtt-rate: what the dialog takes, the command line and
+  // the service take too.
+  QLineEdit* rate = edit(&dialog, "mqttRate", old.rate, QStringLiteral("0: every reply"));
+  form->addRow(QStringLiteral("At most (Hz)"), rate);
   auto* discovery = new QCheckBox(
       QStringLiteral("Announce the values for Home Assistant (MQTT discovery)"), &dialog);
   discovery->setObjectName(QStringLiteral("mqttHaDiscovery"));
@@ -94,24 +102,38 @@ ORVEX_CALLBACK(CC_BTNMqtt) {
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
   form->addRow(buttons);
   QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+  // The fields as the settings keep them; an empty rate is every reply, as its hint says.
+  auto texts = [&] {
+    BrokerSettings s;
+    s.url = url->text().trimmed().toStdString();
+    s.user = user->text().trimmed().toStdString();
+    s.caFile = ca->text().trimmed().toStdString();
+    s.sensorId = id->text().trimmed().toStdString();
+    s.rate = rate->text().trimmed().isEmpty() ? "0" : rate->text().trimmed().toStdString();
+    return s;
+  };
   QObject::connect(buttons, &QDialogButtonBox::accepted, [&] {
-    publish::BrokerUrl parsed;
+    const BrokerSettings given = texts();
+    publish::BrokerOptions options;
+    publish::BrokerField field;
     std::string why;
-    if (enabled->isChecked() && !publish::ParseBrokerUrl(url->text().toStdString(), &parsed, &why))
-      return problem->setText(QString::fromStdString(why));
-    if (!id->text().isEmpty() && !publish::IsValidSensorId(id->text().toStdString()))
-      return problem->setText(QStringLiteral("The sensor id may hold only A-Z a-z 0-9 - _ ."));
+    if (!publish::ParseBrokerOptions(given.texts(), &options, &field, &why))
+      return problem->setText(QString::fromStdString(fieldLabel(field) + ": " + why));
+    if (enabled->isChecked()) {
+      if (options.url.empty())
+        return problem->setText(QStringLiteral("Broker: give the broker's address to publish"));
+      // The CA file is read now, not at the first connection that fails.
+      PublisherConfig config;
+      if (!BuildPublisherConfig(options, std::string(), false, &config, &why))
+        return problem->setText(QString::fromStdString(
+            fieldLabel(publish::BrokerField::CaFile) + ": " + why));
+    }
     dialog.accept();
   });
   if (dialog.exec() != QDialog::Accepted) return 0;
 
-  BrokerSettings s;
+  BrokerSettings s = texts();
   s.enabled = enabled->isChecked();
-  s.url = url->text().trimmed().toStdString();
-  s.user = user->text().trimmed().toStdString();
-  s.caFile = ca->text().trimmed().toStdString();
-  s.sensorId = id->text().trimmed().toStdString();
-  s.rateHz = rate->value();
   s.haDiscovery = discovery->isChecked();
   s.rememberPassword = remember->isChecked();
   StoreBrokerSettings(s);

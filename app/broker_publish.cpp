@@ -2,13 +2,13 @@
 
 #include <QTimer>
 #include <cstdio>
-#include <cstdlib>
 #include <memory>
 
 #include "app/broker_keychain.h"
 #include "app/state_badges.h"
 #include "platform/settings.h"
 #include "platform/ui.h"
+#include "publish/broker_config.h"
 #include "publish/mqtt_publisher.h"
 #include "publish/sensor_identity.h"
 #include "state/controls.h"
@@ -50,20 +50,21 @@ void showStatus() {
   SetCtrlAttribute(pHandle, PANEL_TXTMqttStatus, ATTR_TOOLTIP, text.c_str());
 }
 
-void startWith(const BrokerSettings& s, const std::string& password) {
+void startWith(const BrokerSettings& s, const PasswordSources& sources) {
   PublisherConfig config;
+  publish::BrokerOptions options;
+  publish::BrokerField field;
   std::string error;
-  if (!publish::ParseBrokerUrl(s.url, &config.url, &error)) {
-    g_problem = "MQTT: " + error;
+  if (!publish::ParseBrokerOptions(s.texts(), &options, &field, &error)) {
+    g_problem = std::string("MQTT: ") + publish::BrokerFieldKey(field) + ": " + error;
     showStatus();
     return;
   }
-  config.user = s.user;
-  config.password = password;
-  config.caFile = s.caFile;
-  config.sensorId = s.sensorId;
-  config.rateHz = s.rateHz;
-  config.haDiscovery = s.haDiscovery;
+  if (!BuildPublisherConfig(options, BrokerPassword(sources), s.haDiscovery, &config, &error)) {
+    g_problem = "MQTT: mqtt-ca: " + error;
+    showStatus();
+    return;
+  }
   g_publisher = std::make_unique<MqttPublisher>();
   if (!g_publisher->start(config, CurrentSensorIdentity(), &error)) {
     g_publisher.reset();
@@ -94,9 +95,7 @@ BrokerSettings LoadBrokerSettings() {
   s.user = LoadSetting(kUserKey);
   s.caFile = LoadSetting(kCaKey);
   s.sensorId = LoadSetting(kIdKey);
-  // Five messages a second, each with the extremes and the mean of its period, unless the
-  // user asks for every reply (0).
-  s.rateHz = std::atof(LoadSetting(kRateKey, "5").c_str());
+  s.rate = LoadSetting(kRateKey, s.rate);
   s.haDiscovery = LoadSetting(kDiscoveryKey) == "1";
   s.rememberPassword = LoadSetting(kRememberKey) == "1";
   return s;
@@ -108,9 +107,7 @@ void StoreBrokerSettings(const BrokerSettings& s) {
   StoreSetting(kUserKey, s.user);
   StoreSetting(kCaKey, s.caFile);
   StoreSetting(kIdKey, s.sensorId);
-  char rate[32];
-  std::snprintf(rate, sizeof rate, "%g", s.rateHz);
-  StoreSetting(kRateKey, rate);
+  StoreSetting(kRateKey, s.rate);
   StoreSetting(kDiscoveryKey, s.haDiscovery ? "1" : "0");
   StoreSetting(kRememberKey, s.rememberPassword ? "1" : "0");
 }
@@ -135,7 +132,9 @@ void StartBrokerPublishing() {
   }
   const unsigned attempt = ++g_attempt;
   if (g_havePassword || s.user.empty() || !s.rememberPassword) {
-    startWith(s, g_havePassword ? g_sessionPassword : std::string());
+    PasswordSources sources;
+    if (g_havePassword) sources.given = g_sessionPassword;
+    startWith(s, sources);
     return;
   }
   g_problem = "MQTT: reading the password";
@@ -145,7 +144,9 @@ void StartBrokerPublishing() {
     if (attempt != g_attempt) return;
     g_problem.clear();
     if (!ok) g_problem = "MQTT: no password from the keychain (" + error + ")";
-    if (ok) startWith(s, password);
+    PasswordSources sources;
+    sources.keychain = password;
+    if (ok) startWith(s, sources);
     else showStatus();
   });
 }

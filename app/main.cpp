@@ -1,5 +1,5 @@
 // orvex-zevor [--simulate[=SCENARIO]] [--port DEVICE] [--trace FILE] [--help] [--version]
-// orvex-zevor info|get|send|compare|monitor [options]: a sub-command, no window.
+// orvex-zevor COMMAND [options]: a sub-command (cli/command_table.h), no window.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -10,6 +10,7 @@
 #include "app/port_watch.h"
 #include "app/startup.h"
 #include "cli/command_line.h"
+#include "cli/options.h"
 #include "cli/window_options.h"
 #include "link/trace.h"
 #include "platform/serial.h"
@@ -22,9 +23,9 @@ namespace {
 void printHelp() {
   std::printf(
       "Usage: orvex-zevor [--simulate[=SCENARIO]] [--port DEVICE] [--trace FILE]\n"
-      "       orvex-zevor info|get|send|compare|monitor [options]   (no window; see\n"
-      "       orvex-zevor COMMAND --help)\n"
+      "       orvex-zevor COMMAND [options]   (no window)\n"
       "Sets up and monitors an ORVEX laser light-barrier sensor over RS-232.\n\n"
+      "%s\n"
       "  --simulate[=SCENARIO]  start the built-in virtual sensor and use it as port 1\n"
       "  --port DEVICE          use DEVICE (e.g. /dev/ttyUSB0, COM3) as port 1\n"
       "  --trace FILE           write every frame on the line to FILE\n"
@@ -32,7 +33,8 @@ void printHelp() {
       "  --version              show the version\n"
       "Qt's own options (-style Fusion, -platform xcb, ...) are taken as well.\n"
       "ORVEX_PALETTE=dark in the environment shows the window in a dark palette.\n\n"
-      "Scenarios:");
+      "Scenarios:",
+      cli::CommandOverview().c_str());
   for (const std::string& s : sim::VirtualSensor::scenarioNames()) std::printf(" %s", s.c_str());
   std::printf("\n");
 }

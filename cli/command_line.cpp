@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <cstdio>
 
+#include "cli/command_table.h"
 #include "cli/commands.h"
 #include "cli/exit_status.h"
 #include "cli/options.h"
@@ -10,6 +11,19 @@
 #include "link/trace.h"
 #include "params/start_up.h"
 #include "platform/headless/headless_ui.h"
+
+namespace {
+
+// The function of each row of cli/command_table.h.
+struct Runner {
+  const char* name;
+  int (*run)(const cli::Options&);
+};
+#define ORVEX_RUN_ROW(name, usage, summary, run) {name, &cli::run},
+const Runner kRunners[] = {ORVEX_SUB_COMMANDS(ORVEX_RUN_ROW)};
+#undef ORVEX_RUN_ROW
+
+}  // namespace
 
 int RunCommandLine(int argc, char** argv) {
   // No window: what the logic shows is recorded, nothing is drawn.
@@ -27,12 +41,9 @@ int RunCommandLine(int argc, char** argv) {
   }
   // The line is decided: only now the event loop the port needs (no window, no display).
   QCoreApplication app(argc, argv);
-  int status = kExitOk;
-  if (o.command == "info") status = cli::RunInfo(o);
-  else if (o.command == "get") status = cli::RunGet(o);
-  else if (o.command == "send") status = cli::RunSend(o);
-  else if (o.command == "compare") status = cli::RunCompare(o);
-  else status = cli::RunMonitor(o);
+  int status = kExitUsage;
+  for (const Runner& r : kRunners)
+    if (o.command == r.name) status = r.run(o);
   // A traffic log asked for and not written whole is a failed output like any other file.
   return status == kExitOk && TraceFailed() ? kExitBadFile : status;
 }

@@ -1,4 +1,5 @@
-// The sub-commands of the program: `orvex-zevor info|get|send|compare|monitor [options]`.
+// The sub-commands of the program: `orvex-zevor COMMAND [options]`, one per row of
+// cli/command_table.h.
 // The line is parsed before any Qt application object exists; a good one then runs on a
 // QCoreApplication of its own: no window, no display.
 #pragma once

@@ -1,6 +1,5 @@
 // monitor: the run loop without a window, every raw-values reply as one CSV line.
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 
 #include "state/globals.h"
@@ -10,6 +9,7 @@
 #include "link/exchange.h"
 #include "link/identification.h"
 #include "link/trace.h"
+#include "publish/broker_config.h"
 #include "publish/mqtt_publisher.h"
 #include "publish/sensor_identity.h"
 #include "monitor/raw_recorder.h"
@@ -52,7 +52,7 @@ constexpr double kStepGap = 0.1;  // seconds between two requests, as the start-
 
 // Identifies the sensor (the `info` topic and the default id) and starts publishing. The
 // broker need not be up: the publisher connects by itself.
-int startPublisher(const Options& o, MqttPublisher* publisher) {
+int startPublisher(const Options& o, const PublisherConfig& config, MqttPublisher* publisher) {
   Pause(kStepGap);
   if (GetHARDWAREInfo() != 1) {
     Complain(o.command, std::string("no hardware information: ") + szStatus);
@@ -60,18 +60,8 @@ int startPublisher(const Options& o, MqttPublisher* publisher) {
   }
   Pause(kStepGap);
   if (GetVERSIONInfo() == kFirmwareBytes) KeepFirmwareText();
-  PublisherConfig config;
-  std::string error;
-  publish::ParseBrokerUrl(o.mqttUrl, &config.url, &error);
-  const char* user = std::getenv("ORVEX_MQTT_USER");
-  const char* password = std::getenv("ORVEX_MQTT_PASSWORD");
-  config.user = !o.mqttUser.empty() ? o.mqttUser : user ? user : "";
-  config.password = !o.mqttPassword.empty() ? o.mqttPassword : password ? password : "";
-  config.caFile = o.mqttCa;
-  config.sensorId = o.mqttId;
-  config.rateHz = o.mqttRate;
-  config.haDiscovery = o.haDiscovery;
   MqttLibraryInit();
+  std::string error;
   if (!publisher->start(config, CurrentSensorIdentity(), &error)) {
     Complain(o.command, "--mqtt: " + error);
     return kExitUsage;
@@ -82,11 +72,23 @@ int startPublisher(const Options& o, MqttPublisher* publisher) {
 }  // namespace
 
 int RunMonitor(const Options& o) {
+  // The broker's settings are checked whole before the port is opened: a CA file that cannot be
+  // read is a usage error like a bad address, found at once.
+  PublisherConfig config;
+  if (!o.mqtt.url.empty()) {
+    PasswordSources sources;
+    sources.given = o.mqttPassword;
+    std::string error;
+    if (!BuildPublisherConfig(o.mqtt, BrokerPassword(sources), o.haDiscovery, &config, &error)) {
+      Complain(o.command, "--mqtt-ca: " + error);
+      return kExitUsage;
+    }
+  }
   Session session;
   if (const int status = session.open(o)) return status;
   MqttPublisher publisher;
-  if (!o.mqttUrl.empty())
-    if (const int status = startPublisher(o, &publisher)) return status;
+  if (!o.mqtt.url.empty())
+    if (const int status = startPublisher(o, config, &publisher)) return status;
   RawRecorder recorder;
   if (!recorder.open(o.csv)) {
     Complain(o.command, "cannot write " + o.csv + ": " + recorder.reason());

@@ -2,21 +2,11 @@
 
 #include <cstdlib>
 
-#include "core/publish_format.h"
+#include "cli/command_table.h"
 
 namespace cli {
 
 namespace {
-
-const char* kCommon =
-    "  --port DEVICE          the sensor's serial port (default: the first port found)\n"
-    "  --simulate[=SCENARIO]  talk to the built-in virtual sensor instead\n"
-    "  --trace FILE           write every frame on the line to FILE\n"
-    "  --help                 show this text\n";
-
-const char* kExits =
-    "Exit status: 0 ok, 1 compare found differences, 2 usage, 3 no sensor,\n"
-    "4 timeout, 5 bad file, 6 send not verified.\n";
 
 bool parseMemory(const std::string& text, Memory* m) {
   if (text == "ram") *m = Memory::Ram;
@@ -32,6 +22,27 @@ bool parseNumber(const std::string& text, double* out) {
   if (*end != 0 || !(v > 0)) return false;
   *out = v;
   return true;
+}
+
+// The broker's options (--mqtt, --mqtt-user, --mqtt-ca, --mqtt-id, --mqtt-rate), each read by
+// the broker options' one rule, and --mqtt-password: true when args[i] is one of them.
+bool takeBrokerOption(const std::vector<std::string>& args, size_t& i, Options* o, bool* haveUrl,
+                      bool* otherGiven) {
+  if (TakeValue(args, i, "--mqtt-password", &o->mqttPassword, &o->error)) {
+    *otherGiven = true;
+    return true;
+  }
+  for (const publish::BrokerField field : publish::kBrokerFields) {
+    const std::string name = std::string("--") + publish::BrokerFieldKey(field);
+    std::string value;
+    if (!TakeValue(args, i, name, &value, &o->error)) continue;
+    (field == publish::BrokerField::Url ? *haveUrl : *otherGiven) = true;
+    std::string why;
+    if (o->error.empty() && !publish::SetBrokerOption(field, value, &o->mqtt, &why))
+      o->error = name + ": " + why;
+    return true;
+  }
+  return false;
 }
 
 }  // namespace
@@ -57,8 +68,19 @@ bool TakeValue(const std::vector<std::string>& args, size_t& i, const std::strin
 
 
 const std::vector<std::string>& Commands() {
-  static const std::vector<std::string> all = {"info", "get", "send", "compare", "monitor"};
+  static const std::vector<std::string> all = [] {
+    std::vector<std::string> names;
+    for (const CommandRow& row : CommandRows()) names.push_back(row.name);
+    return names;
+  }();
   return all;
+}
+
+const std::vector<CommandRow>& CommandRows() {
+#define ORVEX_PURE_ROW(name, usage, summary, run) {name, usage, summary},
+  static const std::vector<CommandRow> rows = {ORVEX_SUB_COMMANDS(ORVEX_PURE_ROW)};
+#undef ORVEX_PURE_ROW
+  return rows;
 }
 
 bool IsCommand(const std::string& word) {
@@ -77,6 +99,7 @@ Options Parse(const std::vector<std::string>& args) {
   }
   o.command = args[0];
   bool haveTo = false, haveSeconds = false, haveCount = false, havePort = false;
+  bool haveBroker = false, brokerGiven = false;
   std::vector<std::string> positional;
   for (size_t i = 1; i < args.size() && o.error.empty(); ++i) {
     const std::string& a = args[i];
@@ -116,23 +139,10 @@ Options Parse(const std::vector<std::string>& args) {
         o.error = "--count takes a whole number above 0, not '" + value + "'";
       o.count = static_cast<long long>(n);
     } else if (o.command == "monitor" && TakeValue(args, i, "--csv", &o.csv, &o.error)) {
-    } else if (o.command == "monitor" && TakeValue(args, i, "--mqtt", &o.mqttUrl, &o.error)) {
-      publish::BrokerUrl url;
-      std::string why;
-      if (o.error.empty() && !publish::ParseBrokerUrl(o.mqttUrl, &url, &why))
-        o.error = "--mqtt: " + why;
-    } else if (o.command == "monitor" && TakeValue(args, i, "--mqtt-user", &o.mqttUser, &o.error)) {
-    } else if (o.command == "monitor" &&
-               TakeValue(args, i, "--mqtt-password", &o.mqttPassword, &o.error)) {
-    } else if (o.command == "monitor" && TakeValue(args, i, "--mqtt-ca", &o.mqttCa, &o.error)) {
-    } else if (o.command == "monitor" && TakeValue(args, i, "--mqtt-id", &o.mqttId, &o.error)) {
-      if (o.error.empty() && !publish::IsValidSensorId(o.mqttId))
-        o.error = "--mqtt-id takes 1 to 64 of A-Z a-z 0-9 - _ . , not '" + o.mqttId + "'";
-    } else if (o.command == "monitor" && TakeValue(args, i, "--mqtt-rate", &value, &o.error)) {
-      if (o.error.empty() && !parseNumber(value, &o.mqttRate))
-        o.error = "--mqtt-rate takes a number above 0, not '" + value + "'";
+    } else if (o.command == "monitor" && takeBrokerOption(args, i, &o, &haveBroker, &brokerGiven)) {
     } else if (o.command == "monitor" && a == "--ha-discovery") {
       o.haDiscovery = true;
+      brokerGiven = true;
     } else if (!a.empty() && a[0] == '-' && a != "-") {
       // Only the name: a value given with '=' may be a password meant for another command.
       o.error = "unknown option '" + a.substr(0, a.find('=')) + "'";
@@ -151,64 +161,13 @@ Options Parse(const std::vector<std::string>& args) {
   else if ((o.command != "send" && o.command != "compare") && !positional.empty())
     o.error = "unexpected argument '" + positional[0] + "'";
   else if (haveSeconds && haveCount) o.error = "--seconds and --count exclude each other";
-  else if (o.mqttUrl.empty() && (!o.mqttUser.empty() || !o.mqttPassword.empty() ||
-                                 !o.mqttCa.empty() || !o.mqttId.empty() || o.mqttRate > 0 ||
-                                 o.haDiscovery))
+  // An empty address would silently publish nothing: the user asked for a broker.
+  else if (haveBroker && o.mqtt.url.empty())
+    o.error = "--mqtt needs a broker address, not an empty text";
+  else if (o.mqtt.url.empty() && brokerGiven)
     o.error = "the --mqtt-... options and --ha-discovery need --mqtt URL";
   if (o.error.empty() && (o.command == "send" || o.command == "compare")) o.file = positional[0];
   return o;
-}
-
-std::string HelpText(const std::string& command) {
-  std::string text;
-  if (command == "info") {
-    text = "Usage: orvex-zevor info [--json] [options]\n"
-           "Shows the port, firmware text, CCD type and resolution, board and pixel range.\n\n"
-           "  --json                 print one JSON object instead of text\n";
-  } else if (command == "get") {
-    text = "Usage: orvex-zevor get --to FILE [--from ram|eeprom] [options]\n"
-           "Reads both parameter pages from the sensor into a parameter file (- for standard\n"
-           "output), in the format the window's file target uses.\n\n"
-           "  --from ram|eeprom      where to read (default ram)\n"
-           "  --to FILE              the parameter file to write\n";
-  } else if (command == "send") {
-    text = "Usage: orvex-zevor send FILE [--to ram|eeprom] [options]\n"
-           "Writes both pages of a parameter file to the sensor, then reads them back and\n"
-           "compares them word by word. Values outside the ranges the window keeps are\n"
-           "brought into them as the window does (each one named on standard error).\n\n"
-           "  --to ram|eeprom        where to write (default ram)\n"
-           "  --strict               refuse such values instead: nothing is sent\n";
-  } else if (command == "compare") {
-    text = "Usage: orvex-zevor compare FILE [--from ram|eeprom] [options]\n"
-           "Compares a parameter file with the sensor word by word and names each word that\n"
-           "differs (file value -> sensor value).\n\n"
-           "  --from ram|eeprom      what to compare with (default ram)\n";
-  } else if (command == "monitor") {
-    text = "Usage: orvex-zevor monitor [--seconds S | --count N] [--csv FILE|-] [options]\n"
-           "Polls the live values as the run loop does and writes one CSV line per reply:\n"
-           "time,seconds,left_edge,right_edge,edges,measured,micrometres,set_point,tolerance,\n"
-           "in_tolerance. Ctrl+C ends it cleanly.\n\n"
-           "  --seconds S            stop after S seconds\n"
-           "  --count N              stop after N replies\n"
-           "  --csv FILE|-           where the lines go (default - : standard output)\n"
-           "  --mqtt URL             also publish to an MQTT broker: mqtt://HOST[:PORT]/PREFIX,\n"
-           "                         or mqtts://... with TLS; topics PREFIX/<sensor id>/values,\n"
-           "                         status, info and alarm\n"
-           "  --mqtt-user NAME       broker user (default: $ORVEX_MQTT_USER)\n"
-           "  --mqtt-password WORD   broker password (default: $ORVEX_MQTT_PASSWORD; the\n"
-           "                         environment keeps it out of the process list)\n"
-           "  --mqtt-ca FILE         mqtts: the broker's CA certificate (default: the system's)\n"
-           "  --mqtt-id NAME         the sensor id in the topics (default: from the sensor's\n"
-           "                         board, CCD type, resolution and firmware version)\n"
-           "  --mqtt-rate HZ         publish at most HZ values a second, each with the min, max\n"
-           "                         and mean of its period (default: every reply)\n"
-           "  --ha-discovery         also publish Home Assistant discovery configurations\n"
-           "                         (retained, under homeassistant/sensor/)\n";
-  } else {
-    text = "Usage: orvex-zevor COMMAND [options]   (no command: the window)\n"
-           "Commands: info, get, send, compare, monitor; orvex-zevor COMMAND --help for more.\n\n";
-  }
-  return text + kCommon + "\n" + kExits;
 }
 
 }  // namespace cli

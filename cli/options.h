@@ -4,12 +4,14 @@
 #include <string>
 #include <vector>
 
+#include "core/broker_options.h"
+
 namespace cli {
 
 enum class Memory { Ram, Eeprom };
 
 struct Options {
-  std::string command;           // info, get, send, compare, monitor
+  std::string command;           // a row of cli/command_table.h
   std::string error;             // a usage error; empty when the line is good
   bool help = false;
   // Where the sensor is: a device, the virtual sensor, or (neither) the first port found.
@@ -24,17 +26,23 @@ struct Options {
   double seconds = 0.0;          // monitor --seconds; 0: no limit
   long long count = 0;           // monitor --count; 0: no limit
   std::string csv = "-";         // monitor --csv
-  // monitor: publishing to an MQTT broker (empty mqttUrl: none).
-  std::string mqttUrl;           // --mqtt mqtt://HOST[:PORT]/PREFIX or mqtts://...
-  std::string mqttUser;          // --mqtt-user, else ORVEX_MQTT_USER
-  std::string mqttPassword;      // --mqtt-password, else ORVEX_MQTT_PASSWORD; never printed
-  std::string mqttCa;            // --mqtt-ca FILE
-  std::string mqttId;            // --mqtt-id NAME; empty: from identification
-  double mqttRate = 0.0;         // --mqtt-rate HZ; 0: every reply
+  // monitor: publishing to an MQTT broker (empty mqtt.url: none), each option read by the
+  // broker options' one rule: --mqtt URL, --mqtt-user NAME (else $ORVEX_MQTT_USER), --mqtt-ca
+  // FILE, --mqtt-id NAME, --mqtt-rate HZ.
+  publish::BrokerOptions mqtt;
+  std::string mqttPassword;      // --mqtt-password (else as BrokerPassword decides); never printed
   bool haDiscovery = false;      // --ha-discovery: Home Assistant's discovery configurations
 };
 
-// The sub-commands, in the order the help lists them.
+// A sub-command's row of cli/command_table.h, without its function.
+struct CommandRow {
+  const char* name;
+  const char* usage;    // what follows "orvex-zevor NAME" in its usage line
+  const char* summary;  // its line in the overview
+};
+// The sub-commands' rows, in the order the help lists them.
+const std::vector<CommandRow>& CommandRows();
+// Their names, in the same order.
 const std::vector<std::string>& Commands();
 bool IsCommand(const std::string& word);
 // "--name VALUE" or "--name=VALUE": true when args[i] is the option `name`; its value goes to
@@ -45,5 +53,7 @@ bool TakeValue(const std::vector<std::string>& args, size_t& i, const std::strin
 Options Parse(const std::vector<std::string>& args);
 // The help of a sub-command (or of all of them for an unknown one).
 std::string HelpText(const std::string& command);
+// "Commands:" and one line per sub-command, its name first: part of every overview.
+std::string CommandOverview();
 
 }  // namespace cli

@@ -36,8 +36,8 @@ bool ParseBrokerUrl(const std::string& text, BrokerUrl* url, std::string* error)
   std::string hostPort = rest.substr(0, slash);
   u.prefix = rest.substr(slash + 1);
   if (hostPort.find('@') != std::string::npos)
-    return fail(error, "give the user name and password with --mqtt-user and --mqtt-password, "
-                       "not in the broker address");
+    return fail(error, "a user name or password does not belong in the broker address: give "
+                       "them as the broker's user and password");
   // [v6 address]:port, or host:port.
   std::string portText;
   if (!hostPort.empty() && hostPort[0] == '[') {

@@ -1,6 +1,7 @@
 // Any command line, NUL-separated as the program's arguments are, read by the sub-commands'
-// parser and by the window's check. Properties: a line taken names a sub-command and nothing
-// that excludes each other; a password given to --mqtt-password never shows in an error;
+// parser (and through it the broker options' parser) and by the window's check. Properties: a
+// line taken names a sub-command and nothing that excludes each other, and broker options that
+// keep to their rule; a password given to --mqtt-password never shows in an error;
 // Qt's own options in front of a window line change nothing of what the line means.
 #include <cstdint>
 #include <string>
@@ -49,7 +50,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (o.error.empty() && !o.help) {
     FUZZ_CHECK(cli::IsCommand(o.command));
     FUZZ_CHECK(!(o.simulate && !o.port.empty()));
-    FUZZ_CHECK(o.seconds >= 0 && o.count >= 0 && o.mqttRate >= 0);
+    FUZZ_CHECK(o.seconds >= 0 && o.count >= 0);
+    // The broker's options hold to their one rule, whatever the order they came in.
+    FUZZ_CHECK(o.mqtt.rateHz >= 0 && o.mqtt.rateHz <= publish::kMostRateHz);
+    FUZZ_CHECK(o.mqtt.sensorId.empty() || publish::IsValidSensorId(o.mqtt.sensorId));
+    publish::BrokerUrl url;
+    std::string why;
+    if (!o.mqtt.url.empty()) FUZZ_CHECK(publish::ParseBrokerUrl(o.mqtt.url, &url, &why));
   }
   const cli::WindowOptions w = cli::ParseWindowArgs(args);
   // An error never depends on a password's value: it is never shown.

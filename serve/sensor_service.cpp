@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 
 #include "core/page_map.h"
 #include "link/exchange.h"
@@ -17,6 +16,7 @@
 #include "params/transfer.h"
 #include "platform/serial.h"
 #include "platform/timing.h"
+#include "publish/broker_config.h"
 #include "publish/mqtt_publisher.h"
 #include "publish/sensor_identity.h"
 #include "serve/service_log.h"
@@ -35,19 +35,16 @@ void modbusLog(int priority, const std::string& text) {
   LogLine(static_cast<LogPriority>(priority), "%s", text.c_str());
 }
 
-// The broker password: systemd's credential (LoadCredential=mqtt-password:...) or the
-// environment; never a settings file.
-std::string brokerPassword() {
-  if (const char* dir = std::getenv("CREDENTIALS_DIRECTORY")) {
-    std::ifstream in(std::string(dir) + "/mqtt-password");
-    std::string line;
-    if (in && std::getline(in, line)) return line;
-  }
-  const char* env = std::getenv("ORVEX_MQTT_PASSWORD");
-  return env ? env : "";
-}
-
 }  // namespace
+
+bool ServicePublisherConfig(const ServiceOptions& options, PublisherConfig* config,
+                            std::string* error) {
+  if (options.mqtt.url.empty()) return true;
+  if (BuildPublisherConfig(options.mqtt, BrokerPassword(PasswordSources()), false, config, error))
+    return true;
+  *error = "mqtt-ca: " + *error;
+  return false;
+}
 
 SensorService::SensorService(const ServiceOptions& options, std::vector<std::string> given)
     : m_options(options), m_given(std::move(given)) {
@@ -264,19 +261,14 @@ bool SensorService::startModbus() {
 }
 
 void SensorService::startPublisher() {
-  if (m_publisher || m_options.mqttUrl.empty()) return;
+  if (m_publisher || m_options.mqtt.url.empty()) return;
   PublisherConfig config;
   std::string error;
-  if (!publish::ParseBrokerUrl(m_options.mqttUrl, &config.url, &error)) {
+  // Checked at the start and at each reload; the CA file may have gone since.
+  if (!ServicePublisherConfig(m_options, &config, &error)) {
     LogLine(kLogError, "mqtt: %s", error.c_str());
     return;
   }
-  const char* user = std::getenv("ORVEX_MQTT_USER");
-  config.user = !m_options.mqttUser.empty() ? m_options.mqttUser : user ? user : "";
-  config.password = brokerPassword();
-  config.caFile = m_options.mqttCa;
-  config.sensorId = m_options.mqttId;
-  config.rateHz = m_options.mqttRate;
   // Told on the network thread: LogLine writes each line whole in one call.
   config.log = [](int priority, const std::string& text) {
     LogLine(static_cast<LogPriority>(priority), "mqtt: %s", text.c_str());
@@ -403,8 +395,9 @@ void SensorService::applyReload() {
   NotifyReloading();
   ServiceOptions next = m_options;
   std::string error;
+  PublisherConfig broker;
   if (!LoadServiceConfig(m_options.configFile, m_given, &next, &error) ||
-      !CheckServiceOptions(next, &error)) {
+      !CheckServiceOptions(next, &error) || !ServicePublisherConfig(next, &broker, &error)) {
     LogLine(kLogError, "reload: %s; the configuration stays as it was", error.c_str());
     NotifyReady("configuration not reloaded");
     return;
@@ -426,8 +419,7 @@ void SensorService::applyReload() {
       startModbus();
     }
   }
-  if (next.mqttUrl != old.mqttUrl || next.mqttId != old.mqttId || next.mqttUser != old.mqttUser ||
-      next.mqttCa != old.mqttCa || next.mqttRate != old.mqttRate) {
+  if (next.mqtt != old.mqtt) {
     stopPublisher();
     if (m_connected) startPublisher();
   }

@@ -14,6 +14,13 @@
 #include "serve/service_options.h"
 
 class MqttPublisher;
+struct PublisherConfig;
+
+// The publisher's configuration for `options` (true and nothing filled when no broker is named),
+// the password from systemd's credential or the environment. False when it cannot work (a CA
+// file that cannot be read), the reason in `error`.
+bool ServicePublisherConfig(const ServiceOptions& options, PublisherConfig* config,
+                            std::string* error);
 namespace sim {
 class VirtualSensor;
 }

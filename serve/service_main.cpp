@@ -44,7 +44,8 @@ int main(int argc, char** argv) {
     LogLine(kLogError, "%s", error.c_str());
     return 2;
   }
-  if (!CheckServiceOptions(options, &error)) {
+  PublisherConfig broker;
+  if (!CheckServiceOptions(options, &error) || !ServicePublisherConfig(options, &broker, &error)) {
     LogLine(kLogError, "%s", error.c_str());
     return 2;
   }

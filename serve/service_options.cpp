@@ -13,7 +13,6 @@
 #include <iterator>
 
 #include "core/ini_text.h"
-#include "core/publish_format.h"
 
 namespace {
 
@@ -105,6 +104,16 @@ bool isHostName(const std::string& name) {
 
 // Sets `key` from `value`; false with the reason in `error`.
 bool apply(ServiceOptions* o, const std::string& key, const std::string& value, std::string* error) {
+  // The broker's options are read by their own rule, the same at every door.
+  publish::BrokerField field;
+  if (publish::FindBrokerField(key, &field)) {
+    std::string why;
+    if (!publish::SetBrokerOption(field, value, &o->mqtt, &why)) {
+      *error = key + ": " + why;
+      return false;
+    }
+    return true;
+  }
   size_t badLength = 0;
   const size_t bad = ini::FindJunk(value, false, &badLength);
   if (bad != std::string::npos) {
@@ -149,21 +158,6 @@ bool apply(ServiceOptions* o, const std::string& key, const std::string& value, 
       return false;
     }
     (idle ? o->modbusIdleTimeout : o->staleAfter) = seconds;
-  } else if (key == "mqtt") {
-    o->mqttUrl = value;
-  } else if (key == "mqtt-id") {
-    o->mqttId = value;
-  } else if (key == "mqtt-user") {
-    o->mqttUser = value;
-  } else if (key == "mqtt-ca") {
-    o->mqttCa = value;
-  } else if (key == "mqtt-rate") {
-    double hz = 0;
-    if (!parseFinite(value, &hz) || hz < 0) {
-      *error = "mqtt-rate: " + quoted(value) + " is not a rate in Hz (0 or more)";
-      return false;
-    }
-    o->mqttRate = hz;
   } else if (key == "trace") {
     o->traceFile = value;
   }
@@ -339,21 +333,23 @@ bool CheckServiceOptions(const ServiceOptions& o, std::string* error) {
   if (o.modbusUnit < kUnitLow || o.modbusUnit > kUnitHigh ||
       o.modbusMaxClients < kClientsLow || o.modbusMaxClients > kClientsHigh ||
       !(o.modbusIdleTimeout > 0 && o.modbusIdleTimeout <= kMostIdleSeconds) ||
-      !(o.staleAfter > 0 && o.staleAfter <= kMostStaleSeconds) ||
-      !(std::isfinite(o.mqttRate) && o.mqttRate >= 0)) {
-    *error = "a number of the Modbus or MQTT settings is out of its range";
+      !(o.staleAfter > 0 && o.staleAfter <= kMostStaleSeconds)) {
+    *error = "a number of the Modbus settings is out of its range";
     return false;
   }
-  // The publisher reads the address and the id again when it starts; a mistake found only
-  // then would leave a service running that publishes nothing.
-  publish::BrokerUrl url;
+  // Read again as a whole: options put together by other code than the parser above pass the
+  // same rule, so the publisher never starts on settings a door would have refused.
+  publish::BrokerTexts texts;
+  texts.url = o.mqtt.url;
+  texts.user = o.mqtt.user;
+  texts.caFile = o.mqtt.caFile;
+  texts.sensorId = o.mqtt.sensorId;
+  texts.rate = publish::RateText(o.mqtt.rateHz);
+  publish::BrokerOptions again;
+  publish::BrokerField field;
   std::string why;
-  if (!o.mqttUrl.empty() && !publish::ParseBrokerUrl(o.mqttUrl, &url, &why)) {
-    *error = "mqtt: " + why;
-    return false;
-  }
-  if (!o.mqttId.empty() && !publish::IsValidSensorId(o.mqttId)) {
-    *error = "mqtt-id: " + quoted(o.mqttId) + " may hold only A-Z a-z 0-9 - _ . (1 to 64 of them)";
+  if (!publish::ParseBrokerOptions(texts, &again, &field, &why)) {
+    *error = std::string(publish::BrokerFieldKey(field)) + ": " + why;
     return false;
   }
   return true;
@@ -381,7 +377,8 @@ std::string ServiceHelpText() {
          "  --mqtt-user NAME         broker user; the password comes from the service credential\n"
          "                           mqtt-password or ORVEX_MQTT_PASSWORD, never from a file\n"
          "  --mqtt-ca FILE           CA certificate for mqtts\n"
-         "  --mqtt-rate HZ           publish at most HZ values a second (default: every reply)\n"
+         "  --mqtt-rate HZ           publish at most HZ values a second, up to 1000 (default 0:\n"
+         "                           every reply)\n"
          "  --trace FILE             write every frame on the line to FILE\n"
          "  --config FILE            INI file with the same names as keys (port=..., modbus=...),\n"
          "                           each key once; the command line overrides it; SIGHUP reads\n"

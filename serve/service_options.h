@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "core/broker_options.h"
+
 struct ServiceOptions {
   std::string port;             // the sensor's device
   bool simulate = false;        // the built-in virtual sensor instead of a port (demo, tests)
@@ -15,11 +17,9 @@ struct ServiceOptions {
   int modbusMaxClients = 16;    // connections held at once; one more is closed at once
   double modbusIdleTimeout = 60.0;  // seconds without a request before a client is closed
   double staleAfter = 1.0;      // seconds after which the newest value no longer counts
-  std::string mqttUrl;          // empty: no publishing
-  std::string mqttId;           // empty: from identification
-  std::string mqttUser;
-  std::string mqttCa;
-  double mqttRate = 0.0;
+  // The broker (empty mqtt.url: no publishing): mqtt, mqtt-user, mqtt-ca, mqtt-id and mqtt-rate,
+  // read by the broker options' one rule. The password is never among the settings.
+  publish::BrokerOptions mqtt;
   std::string traceFile;        // every frame on the line; empty: none
   std::string configFile;
   double watchdogSeconds = 0.0; // not an option: from systemd
@@ -47,7 +47,7 @@ bool ParseModbusListen(const std::string& text, std::string* address, int* port,
 // unchanged. The file's bytes reach `error` only escaped (\xNN).
 bool LoadServiceConfig(const std::string& file, const std::vector<std::string>& keep,
                        ServiceOptions* options, std::string* error);
-// Whether the options name a sensor and hold together (the broker address and sensor id as the
-// publisher reads them, every number in its range); the reason otherwise.
+// Whether the options name a sensor and hold together (the broker's options by their one rule,
+// every number in its range); the reason otherwise. Files named are not looked at here.
 bool CheckServiceOptions(const ServiceOptions& options, std::string* error);
 std::string ServiceHelpText();

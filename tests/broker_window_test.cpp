@@ -7,14 +7,17 @@
 #include <QCheckBox>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
+#include <map>
 
 #include "app/broker_publish.h"
 #include "platform/settings.h"
 #include "state/controls.h"
 #include "state/globals.h"
+#include "tests/support/broker_option_cases.h"
 #include "tests/support/monitor_helpers.h"
 #include "tests/support/mqtt_broker.h"
 #include "tests/support/temp_dir.h"
@@ -103,6 +106,54 @@ TEST_F(BrokerWindow, BrokerAwayShowsInTheStatusTextAndCancelChangesNothing) {
   Click(pHandle, PANEL_BTNMqtt);
   EXPECT_TRUE(PumpUntil([&] { return brokerStatus().rfind("MQTT not connected", 0) == 0; }, 5.0))
       << brokerStatus();
+}
+
+// The dialog reads the broker's fields by the one rule every door shares: a refused value keeps
+// the dialog open with the rule's message under the field's label and changes no setting; a
+// taken one is remembered as typed. Publishing stays off, so no row waits on a network.
+TEST_F(BrokerWindow, DialogTakesTheBrokerOptionsByTheSharedRule) {
+  const std::map<std::string, const char*> widgetOf = {{"mqtt", "mqttUrl"},
+                                                       {"mqtt-user", "mqttUser"},
+                                                       {"mqtt-ca", "mqttCa"},
+                                                       {"mqtt-id", "mqttId"},
+                                                       {"mqtt-rate", "mqttRate"}};
+  for (const BrokerOptionCase& c : BrokerOptionCases()) {
+    SCOPED_TRACE(c.name);
+    const BrokerSettings before = LoadBrokerSettings();
+    std::string problem;
+    bool stayedOpen = false;
+    QTimer::singleShot(0, [&] {
+      auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+      ASSERT_NE(dialog, nullptr);
+      dialog->findChild<QCheckBox*>("mqttEnabled")->setChecked(false);
+      dialog->findChild<QLineEdit*>("mqttUrl")->setText(kCaseBrokerUrl);
+      dialog->findChild<QLineEdit*>(widgetOf.at(c.key))->setText(QString::fromStdString(c.value));
+      auto* buttons = dialog->findChild<QDialogButtonBox*>();
+      buttons->button(QDialogButtonBox::Ok)->click();
+      problem = dialog->findChild<QLabel*>("mqttProblem")->text().toStdString();
+      stayedOpen = dialog->isVisible();
+      if (stayedOpen) buttons->button(QDialogButtonBox::Cancel)->click();
+    });
+    Click(pHandle, PANEL_BTNMqtt);
+    const BrokerSettings after = LoadBrokerSettings();
+    const std::map<std::string, std::string> kept = {{"mqtt", after.url},
+                                                     {"mqtt-user", after.user},
+                                                     {"mqtt-ca", after.caFile},
+                                                     {"mqtt-id", after.sensorId},
+                                                     {"mqtt-rate", after.rate}};
+    EXPECT_EQ(problem.find(kCasePassword), std::string::npos) << problem;
+    if (!*c.message) {
+      EXPECT_FALSE(stayedOpen) << problem;
+      EXPECT_EQ(kept.at(c.key), c.value);
+      continue;
+    }
+    EXPECT_TRUE(stayedOpen);
+    EXPECT_NE(problem.find(c.message), std::string::npos) << problem;
+    EXPECT_TRUE(after.texts().url == before.url && after.rate == before.rate &&
+                after.user == before.user && after.sensorId == before.sensorId &&
+                after.caFile == before.caFile)
+        << "a refused dialog changed the settings";
+  }
 }
 
 }  // namespace

@@ -18,8 +18,10 @@
 #include <vector>
 
 #include "cli/exit_status.h"
+#include "cli/options.h"
 #include "core/para_file_format.h"
 #include "sim/virtual_sensor.h"
+#include "tests/support/broker_option_cases.h"
 #include "tests/support/tool_process.h"
 
 namespace {
@@ -294,7 +296,9 @@ TEST_F(CliTest, ExitStatusesTellTheFailureApart) {
        {"monitor", "--mqtt", "mqtt://127.0.0.1/plant", "--mqtt-id", "a/b"}, kExitUsage,
        "--mqtt-id"},
       {"password in the broker address",
-       {"monitor", "--mqtt", "mqtt://op:hunter2@127.0.0.1/plant"}, kExitUsage, "--mqtt-password"},
+       {"monitor", "--mqtt", "mqtt://op:hunter2@127.0.0.1/plant"}, kExitUsage,
+       "--mqtt: a user name or password does not belong in the broker address"},
+      {"empty broker address", {"monitor", "--mqtt="}, kExitUsage, "--mqtt needs a broker address"},
       {"password given to a command that takes none", {"info", "--mqtt-password=hunter2"},
        kExitUsage, "unknown option '--mqtt-password'"},
       {"CA file that cannot be read",
@@ -362,12 +366,57 @@ TEST_F(CliTest, SilentSensorIsNoSensor) {
   EXPECT_FALSE(QFile::exists(qpath("x.dat")));
 }
 
-TEST_F(CliTest, EachCommandHasItsHelp) {
-  for (const char* command : {"info", "get", "send", "compare", "monitor"}) {
+// The sub-commands as `orvex-zevor --help` lists them: the first word of each line below
+// "Commands", up to a blank line.
+std::vector<std::string> listedCommands(const std::string& help) {
+  std::vector<std::string> names;
+  bool inList = false;
+  for (const std::string& line : lines(help)) {
+    if (line.rfind("Commands", 0) == 0) inList = true;
+    else if (inList && line.empty()) break;
+    else if (inList) names.push_back(line.substr(2, line.find(' ', 2) - 2));
+  }
+  return names;
+}
+
+// Every command the overview lists runs (its help at least), and a word it does not list is
+// refused: the overview, the dispatch and the check of the first word come from one table.
+TEST_F(CliTest, EachCommandTheHelpListsHasItsHelp) {
+  const Outcome help = runTool({"--help"});
+  ASSERT_EQ(help.status, kExitOk) << help.err;
+  const std::vector<std::string> commands = listedCommands(help.out);
+  EXPECT_GE(commands.size(), 5u) << help.out;
+  for (const std::string& command : commands) {
     SCOPED_TRACE(command);
-    const Outcome o = runTool({command, "--help"});
+    const Outcome o = runTool({QString::fromStdString(command), "--help"});
     EXPECT_EQ(o.status, kExitOk);
-    EXPECT_EQ(o.out.rfind(std::string("Usage: orvex-zevor ") + command, 0), 0u) << o.out;
+    EXPECT_EQ(o.out.rfind("Usage: orvex-zevor " + command + " ", 0), 0u) << o.out;
+  }
+  const Outcome wrong = runTool({"nosuchcommand"});
+  EXPECT_EQ(wrong.status, kExitUsage);
+  for (const std::string& command : commands)
+    EXPECT_NE(wrong.err.find(command), std::string::npos) << wrong.err;
+}
+
+// `monitor` reads the broker's options by the one rule every door shares: a refused value is
+// status 2 with the rule's message before any port is opened, a taken one lands in its field.
+TEST_F(CliTest, MonitorTakesTheBrokerOptionsByTheSharedRule) {
+  for (const BrokerOptionCase& c : BrokerOptionCases()) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> args = {"monitor", std::string("--") + c.key, c.value};
+    if (std::string(c.key) != "mqtt") args.insert(args.end(), {"--mqtt", kCaseBrokerUrl});
+    const cli::Options parsed = cli::Parse(args);
+    if (!*c.message) {
+      EXPECT_EQ(parsed.error, "");
+      continue;
+    }
+    QStringList line;
+    for (const std::string& a : args) line << QString::fromStdString(a);
+    const Outcome o = runTool(line);
+    EXPECT_EQ(o.status, kExitUsage) << o.err;
+    EXPECT_NE(o.err.find(std::string("--") + c.key + ": "), std::string::npos) << o.err;
+    EXPECT_NE(o.err.find(c.message), std::string::npos) << o.err;
+    EXPECT_EQ(o.err.find(kCasePassword), std::string::npos) << o.err;
   }
 }
 

@@ -11,6 +11,7 @@
 
 #include "core/ini_text.h"
 #include "serve/service_options.h"
+#include "tests/support/broker_option_cases.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -86,9 +87,9 @@ TEST(ServiceOptions, CommandLineOverridesTheFileKeyByKey) {
   EXPECT_EQ(o.modbusAddress, "0.0.0.0");
   EXPECT_EQ(o.modbusPort, 1502);
   EXPECT_TRUE(o.modbusWritable);
-  EXPECT_EQ(o.mqttUrl, "mqtt://broker/plant");
-  EXPECT_EQ(o.mqttId, "gap1");
-  EXPECT_DOUBLE_EQ(o.mqttRate, 2.5);
+  EXPECT_EQ(o.mqtt.url, "mqtt://broker/plant");
+  EXPECT_EQ(o.mqtt.sensorId, "gap1");
+  EXPECT_DOUBLE_EQ(o.mqtt.rateHz, 2.5);
   EXPECT_EQ(o.configFile, file);
 }
 
@@ -272,42 +273,48 @@ TEST(ServiceOptions, FileTakesCommentsQuotesCrLfAByteOrderMarkAndUtf8Text) {
   std::string error;
   ASSERT_TRUE(LoadServiceConfig(file, {}, &o, &error)) << error;
   EXPECT_EQ(o.port, "/dev/serial/by-id/usb-Pr\xC3\xBC" "fstand");
-  EXPECT_EQ(o.mqttUser, " line 3 ");
-  EXPECT_EQ(o.mqttCa, "C:\\certs\\\"ca\".pem");
+  EXPECT_EQ(o.mqtt.user, " line 3 ");
+  EXPECT_EQ(o.mqtt.caFile, "C:\\certs\\\"ca\".pem");
   EXPECT_EQ(o.modbusAddress, "::1");
   EXPECT_EQ(o.modbusPort, 1502);
 }
 
-struct BrokerCase {
-  const char* url;
-  std::string id;
-  const char* says;  // "" when the options are good
-};
-
-TEST(ServiceOptions, BrokerAddressAndSensorIdAreCheckedAsThePublisherReadsThem) {
-  const BrokerCase cases[] = {
-      {"mqtt://broker/plant", "", ""},
-      {"mqtts://[::1]:8883/plant/line3", "gap-1.a_b", ""},
-      {"http://x/y", "", "mqtt: the broker address must start with mqtt://"},
-      {"ftp://x", "", "mqtt: "},
-      {"mqtt://broker", "", "topic prefix"},
-      {"mqtt://broker:0/plant", "", "port"},
-      {"mqtt://broker/plant/#", "", "wildcard"},
-      {"mqtt://op:hunter2@broker/plant", "", "mqtt: "},
-      {"mqtt://broker/plant", "a/b", "mqtt-id: 'a/b'"},
-      {"", "x#", "mqtt-id"},
-      {"", std::string(65, 'a'), "mqtt-id"},
-  };
-  for (const BrokerCase& c : cases) {
-    SCOPED_TRACE(c.url);
-    ServiceOptions o;
-    o.simulate = true;
-    o.mqttUrl = c.url;
-    o.mqttId = c.id;
-    std::string error;
-    EXPECT_EQ(CheckServiceOptions(o, &error), *c.says == 0) << error;
-    EXPECT_NE(error.find(c.says), std::string::npos) << error;
-    EXPECT_EQ(error.find("hunter2"), std::string::npos) << error;
+// The broker's options by the one rule every door shares, on the command line and in the file:
+// a taken value lands in its field and passes the whole check, a refused one is named with
+// its key (and its line in the file) and the rule's message.
+TEST(ServiceOptions, BrokerOptionsFollowTheSharedRuleOnTheLineAndInTheFile) {
+  TempDir dir;
+  const std::string file = dir.file("broker.conf");
+  for (const BrokerOptionCase& c : BrokerOptionCases()) {
+    SCOPED_TRACE(c.name);
+    const ParsedCommandLine line =
+        ParseServiceCommandLine({"--simulate", std::string("--") + c.key, c.value});
+    // A control character cannot stand in the file at all: the file's own reading refuses it
+    // first, so those rows are the command line's alone.
+    const bool fileHoldsIt = ini::FindJunk(c.value, false) == std::string::npos;
+    WriteAll(file, std::string(c.key) + "=\"" + c.value + "\"\n");
+    ServiceOptions fromFile;
+    fromFile.simulate = true;
+    std::string fileError;
+    const bool fileTaken = LoadServiceConfig(file, {}, &fromFile, &fileError);
+    if (!*c.message) {
+      ASSERT_EQ(line.error, "");
+      ASSERT_TRUE(fileTaken) << fileError;
+      std::string error;
+      EXPECT_TRUE(CheckServiceOptions(line.options, &error)) << error;
+      EXPECT_TRUE(line.options.mqtt == fromFile.mqtt);
+      continue;
+    }
+    EXPECT_EQ(line.error.rfind(std::string("--") + c.key + ": ", 0), 0u) << line.error;
+    EXPECT_NE(line.error.find(c.message), std::string::npos) << line.error;
+    EXPECT_FALSE(fileTaken);
+    if (fileHoldsIt) {
+      EXPECT_NE(fileError.find(std::string("line 1: ") + c.key + ": "), std::string::npos)
+          << fileError;
+      EXPECT_NE(fileError.find(c.message), std::string::npos) << fileError;
+    }
+    for (const std::string& error : {line.error, fileError})
+      EXPECT_EQ(error.find(kCasePassword), std::string::npos) << error;
   }
 }
 
@@ -323,9 +330,14 @@ TEST(ServiceOptionsProgram, RefusesToStartWithStatus2) {
     QStringList args;
     const char* says;
   } cases[] = {
-      {{"--simulate", "--mqtt", "http://x/y"}, "<3>mqtt: the broker address must start"},
-      {{"--simulate", "--config", ftp}, "<3>mqtt: the broker address must start"},
+      {{"--simulate", "--mqtt", "http://x/y"}, "--mqtt: the broker address must start"},
+      {{"--simulate", "--config", ftp}, "line 1: mqtt: the broker address must start"},
       {{"--simulate", "--mqtt-id", "a b"}, "mqtt-id: 'a b'"},
+      {{"--simulate", "--mqtt-rate", "5000"}, "--mqtt-rate: '5000' is not a rate in Hz"},
+      // Found before the service starts, not as connections that fail one after another.
+      {{"--simulate", "--mqtt", "mqtts://127.0.0.1/plant", "--mqtt-ca",
+        QString::fromStdString(dir.file("none.pem"))},
+       "<3>mqtt-ca: cannot read the CA file"},
       {{"--simulate", "--config", junk}, "a control character (\\x1b)"},
       {{"--simulate", "--modbus", "999.1.1.1:1502"}, "'999.1.1.1' is neither"},
       {{"--simulate", "--stale-after", "nan"}, "--stale-after: 'nan'"},

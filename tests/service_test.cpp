@@ -225,7 +225,13 @@ TEST_F(Service, OptionsOverrideTheFileAndSighupReadsItAgain) {
   // So does a broker address the publisher could not use, beside a good Modbus change.
   WriteAll(conf, "modbus=127.0.0.1:" + std::to_string(first) + "\nmqtt=ftp://x\n");
   ::kill(static_cast<pid_t>(service.processId()), SIGHUP);
-  ASSERT_TRUE(waitForLog("<3>reload: mqtt: ")) << log;
+  ASSERT_TRUE(waitForLog("line 2: mqtt: the broker address must start")) << log;
+  EXPECT_EQ(registers({"ir", "12", "2"}, second).size(), 2u) << log;
+  // And a CA file that cannot be read: found at the reload, not at the first connection.
+  WriteAll(conf, "modbus=127.0.0.1:" + std::to_string(first) +
+                     "\nmqtt=mqtts://127.0.0.1/plant\nmqtt-ca=" + dir.file("none.pem") + "\n");
+  ::kill(static_cast<pid_t>(service.processId()), SIGHUP);
+  ASSERT_TRUE(waitForLog("<3>reload: mqtt-ca: cannot read the CA file")) << log;
   EXPECT_EQ(registers({"ir", "12", "2"}, second).size(), 2u) << log;
 }
 

@@ -30,7 +30,11 @@ check() {  # PAGE HELP-TEXT...
 }
 
 helps=("$("$build/orvex-zevor" --help)")
-for command in info get send compare monitor; do
+# The sub-commands as the overview lists them: the first word of each line below "Commands",
+# up to a blank line.
+commands=$(printf '%s\n' "${helps[0]}" | awk '/^Commands/ {on=1; next} on && /^$/ {exit} on {print $1}')
+[ -n "$commands" ] || { echo "FAIL: orvex-zevor --help lists no command"; fail=1; }
+for command in $commands; do
   helps+=("$("$build/orvex-zevor" "$command" --help)")
   grep -qE "^\.B orvex-zevor $command\b" "$here/man/orvex-zevor.1" ||
     { echo "FAIL: orvex-zevor.1 has no synopsis for $command"; fail=1; }

@@ -1,0 +1,93 @@
+// The sub-commands' help texts: the usage line and the overview come from the rows of
+// cli/command_table.h, the options each command takes of its own from here.
+#include <algorithm>
+#include <cstring>
+
+#include "cli/options.h"
+
+namespace cli {
+
+namespace {
+
+const char* kCommon =
+    "  --port DEVICE          the sensor's serial port (default: the first port found)\n"
+    "  --simulate[=SCENARIO]  talk to the built-in virtual sensor instead\n"
+    "  --trace FILE           write every frame on the line to FILE\n"
+    "  --help                 show this text\n";
+
+const char* kExits =
+    "Exit status: 0 ok, 1 compare found differences, 2 usage, 3 no sensor,\n"
+    "4 timeout, 5 bad file, 6 send not verified.\n";
+
+// What a command says below its usage line: what it does and its own options.
+struct Details {
+  const char* name;
+  const char* text;
+};
+const Details kDetails[] = {
+    {"info",
+     "Shows the port, firmware text, CCD type and resolution, board and pixel range.\n\n"
+     "  --json                 print one JSON object instead of text\n"},
+    {"get",
+     "Reads both parameter pages from the sensor into a parameter file (- for standard\n"
+     "output), in the format the window's file target uses.\n\n"
+     "  --from ram|eeprom      where to read (default ram)\n"
+     "  --to FILE              the parameter file to write\n"},
+    {"send",
+     "Writes both pages of a parameter file to the sensor, then reads them back and\n"
+     "compares them word by word. Values outside the ranges the window keeps are\n"
+     "brought into them as the window does (each one named on standard error).\n\n"
+     "  --to ram|eeprom        where to write (default ram)\n"
+     "  --strict               refuse such values instead: nothing is sent\n"},
+    {"compare",
+     "Compares a parameter file with the sensor word by word and names each word that\n"
+     "differs (file value -> sensor value).\n\n"
+     "  --from ram|eeprom      what to compare with (default ram)\n"},
+    {"monitor",
+     "Polls the live values as the run loop does and writes one CSV line per reply:\n"
+     "time,seconds,left_edge,right_edge,edges,measured,micrometres,set_point,tolerance,\n"
+     "in_tolerance. Ctrl+C ends it cleanly.\n\n"
+     "  --seconds S            stop after S seconds\n"
+     "  --count N              stop after N replies\n"
+     "  --csv FILE|-           where the lines go (default - : standard output)\n"
+     "  --mqtt URL             also publish to an MQTT broker: mqtt://HOST[:PORT]/PREFIX,\n"
+     "                         or mqtts://... with TLS; topics PREFIX/<sensor id>/values,\n"
+     "                         status, info and alarm\n"
+     "  --mqtt-user NAME       broker user (default: $ORVEX_MQTT_USER)\n"
+     "  --mqtt-password WORD   broker password (default: the credential mqtt-password, else\n"
+     "                         $ORVEX_MQTT_PASSWORD; the environment keeps it out of the\n"
+     "                         process list)\n"
+     "  --mqtt-ca FILE         mqtts: the broker's CA certificate (default: the system's)\n"
+     "  --mqtt-id NAME         the sensor id in the topics (default: from the sensor's\n"
+     "                         board, CCD type, resolution and firmware version)\n"
+     "  --mqtt-rate HZ         publish at most HZ values a second, up to 1000, each with the\n"
+     "                         min, max and mean of its period (default 0: every reply)\n"
+     "  --ha-discovery         also publish Home Assistant discovery configurations\n"
+     "                         (retained, under homeassistant/sensor/)\n"},
+};
+
+}  // namespace
+
+std::string CommandOverview() {
+  size_t width = 0;
+  for (const CommandRow& row : CommandRows()) width = std::max(width, std::strlen(row.name));
+  std::string text = "Commands (orvex-zevor COMMAND --help for more):\n";
+  for (const CommandRow& row : CommandRows())
+    text += "  " + std::string(row.name) + std::string(width + 2 - std::strlen(row.name), ' ') +
+            row.summary + "\n";
+  return text;
+}
+
+std::string HelpText(const std::string& command) {
+  for (const CommandRow& row : CommandRows()) {
+    if (command != row.name) continue;
+    std::string text = "Usage: orvex-zevor " + command + " " + row.usage + "\n";
+    for (const Details& d : kDetails)
+      if (command == d.name) text += d.text;
+    return text + kCommon + "\n" + kExits;
+  }
+  return "Usage: orvex-zevor COMMAND [options]   (no command: the window)\n" + CommandOverview() +
+         "\nOptions of every command:\n" + kCommon + "\n" + kExits;
+}
+
+}  // namespace cli
