@@ -1,5 +1,9 @@
 #include "core/spc_rules.h"
 
+#include <cstdio>
+
+#include "core/spc_shifts.h"
+
 namespace spc {
 
 const char* RuleText(int rule) {
@@ -40,6 +44,14 @@ std::vector<Violation> RuleChecker::add(int64_t minute, double mean, double z) {
   if (beyond > 1 && countBeyond(m_recent, 5, 1, side) >= 4) name(3);
   if (m_recent.size() >= 8 && countBeyond(m_recent, 8, 0, side) == 8) name(4);
   return found;
+}
+
+std::string DescribeViolation(const Violation& v, int utcOffset) {
+  char figures[96];
+  std::snprintf(figures, sizeof figures, "; minute mean %.2f px, %+.1f sigma of the mean", v.mean, v.z);
+  return "rule " + std::to_string(v.rule) + " " + SideText(v.side) + " at " +
+         LocalDateTime(v.minute * 60, utcOffset) + " (" + OffsetText(utcOffset) + "): " +
+         RuleText(v.rule) + figures;
 }
 
 double ZOf(const Subgroup& g, const Limits& limits) {

@@ -50,6 +50,10 @@ class RuleChecker {
 // Every violation of the subgroups' means against `limits`, in time order.
 std::vector<Violation> CheckRules(const std::vector<Subgroup>& subgroups, const Limits& limits);
 
+// One line for an event or an alarm: "rule 1 above at 2026-12-17 16:00 (UTC+01:00): one point
+// beyond 3 sigma; minute mean 502.78 px, +14.2 sigma of the mean".
+std::string DescribeViolation(const Violation& v, int utcOffset);
+
 // The point's z against the limits for its size; 0 when the limits have no sigma.
 double ZOf(const Subgroup& g, const Limits& limits);
 

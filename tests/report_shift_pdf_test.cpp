@@ -122,7 +122,6 @@ std::vector<Page> ReadPdf(const std::string& pdf) {
   const std::regex page(R"re(<page width="([\d.]+)" height="([\d.]+)">)re");
   const std::regex word(
       R"re(<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)</word>)re");
-  size_t pos = 0;
   std::smatch m;
   std::string rest = html;
   while (std::regex_search(rest, m, page)) {
@@ -145,7 +144,6 @@ std::vector<Page> ReadPdf(const std::string& pdf) {
     pg.lines = LinesOf(pg.words);
     pages.push_back(pg);
     rest = end == std::string::npos ? "" : after.substr(end);
-    ++pos;
   }
   return pages;
 }

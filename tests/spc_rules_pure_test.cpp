@@ -111,6 +111,10 @@ TEST(OnlineMonitor, JudgesEachMinuteWhenTheNextBeginsAndAgreesWithTheBatch) {
       EXPECT_EQ(v[0].rule, 1);
       EXPECT_EQ(v[0].minute, kT0 / 60 + 3);
       EXPECT_EQ(monitor.lastClosed().n, 100);
+      // The text an event or an MQTT alarm carries.
+      EXPECT_EQ(spc::DescribeViolation(v[0], 3600),
+                "rule 1 above at 2026-12-17 07:03 (UTC+01:00): one point beyond 3 sigma; minute "
+                "mean 501.00 px, +5.0 sigma of the mean");
     }
     seen.insert(seen.end(), v.begin(), v.end());
   }
