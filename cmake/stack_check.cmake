@@ -2,15 +2,15 @@
 # used), never anything that draws. orvex_check_stack() walks what every target of the stack
 # folders links, directly and through the libraries it links, and stops the configuration when
 # one of them reaches Qt Widgets, Qt Gui, QCustomPlot, Qt UiTools or the widgets backend.
-# Exempt: the window (app/), the widgets backend, the tests, the benchmarks, the fuzzers and the
-# targets of the top folder (the window's program).
+# Exempt: the window (app/), the widgets backend, the shift report (report/), the tests, the
+# benchmarks, the fuzzers and the targets of the top folder (the window's program).
 # orvex_check_no_views() does the same for the programs that draw nothing at all (the service,
 # the sub-commands): they link none of the window's views either, nor the storage those keep
 # (the strip chart's hour of history).
 
 set(ORVEX_DRAWING_LIBRARIES Qt6::Widgets Qt6::Gui Qt6::UiTools Qt6::PrintSupport Qt6::OpenGL
     Qt6::OpenGLWidgets QCustomPlotQt6::QCustomPlotQt6 orvex_platform_widgets)
-set(ORVEX_STACK_EXEMPT_FOLDERS app platform/widgets tests bench fuzz)
+set(ORVEX_STACK_EXEMPT_FOLDERS app platform/widgets report tests bench fuzz)
 
 # The target a link item names (aliases resolved, LINK_ONLY and other generator expressions
 # peeled), or nothing when the item is no target (a plain library file, a flag).
