@@ -105,7 +105,9 @@ TEST_P(Aggregator, HandsOutTheExpectedRows) {
     EXPECT_EQ(got[i].connected, e.connected);
   }
   // Whatever was handed out is gone: a second flush gives nothing.
-  if (c.end != End::None) EXPECT_FALSE(a.flush(&r));
+  if (c.end != End::None) {
+    EXPECT_FALSE(a.flush(&r));
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, Aggregator, ::testing::ValuesIn(kCases),
