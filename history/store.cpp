@@ -54,7 +54,9 @@ std::unique_ptr<Store> Store::open(const StoreOptions& options, std::string* err
 Store::Store(const StoreOptions& options, const Target& target)
     : m_options(options), m_target(target) {}
 
-Store::~Store() {
+Store::~Store() { close(); }
+
+void Store::close() {
   stop();
   if (m_thread.joinable()) m_thread.join();
 }

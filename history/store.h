@@ -60,6 +60,8 @@ class Store {
   int days() const { return m_options.days; }
   // Asks the writer to commit what it holds and end, without waiting for it.
   void stop();
+  // Asks the same and waits until the writer has ended (at the program's end).
+  void close();
   bool finished() const { return m_finished; }
 
  private:

@@ -20,6 +20,9 @@ struct ServiceOptions {
   std::string mqttUser;
   std::string mqttCa;
   double mqttRate = 0.0;
+  std::string history;          // a SQLite file or postgresql://...; empty: the default file;
+                                // "off": no history
+  int historyDays = 90;         // rows and events older than this are deleted
   std::string traceFile;        // every frame on the line; empty: none
   std::string configFile;
   double watchdogSeconds = 0.0; // not an option: from systemd
