@@ -1,5 +1,5 @@
 // orvex-zevor [--simulate[=SCENARIO]] [--port DEVICE] [--trace FILE] [--help] [--version]
-// orvex-zevor info|get|send|compare|monitor [options]: a sub-command, no window.
+// orvex-zevor info|get|send|compare|monitor|history [options]: a sub-command, no window.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -22,8 +22,8 @@ namespace {
 void printHelp() {
   std::printf(
       "Usage: orvex-zevor [--simulate[=SCENARIO]] [--port DEVICE] [--trace FILE]\n"
-      "       orvex-zevor info|get|send|compare|monitor [options]   (no window; see\n"
-      "       orvex-zevor COMMAND --help)\n"
+      "       orvex-zevor info|get|send|compare|monitor|history [options]   (no window;\n"
+      "       see orvex-zevor COMMAND --help)\n"
       "Sets up and monitors an ORVEX laser light-barrier sensor over RS-232.\n\n"
       "  --simulate[=SCENARIO]  start the built-in virtual sensor and use it as port 1\n"
       "  --port DEVICE          use DEVICE (e.g. /dev/ttyUSB0, COM3) as port 1\n"

@@ -32,6 +32,7 @@ int RunCommandLine(int argc, char** argv) {
   else if (o.command == "get") status = cli::RunGet(o);
   else if (o.command == "send") status = cli::RunSend(o);
   else if (o.command == "compare") status = cli::RunCompare(o);
+  else if (o.command == "history") status = cli::RunHistory(o);
   else status = cli::RunMonitor(o);
   // A traffic log asked for and not written whole is a failed output like any other file.
   return status == kExitOk && TraceFailed() ? kExitBadFile : status;

@@ -1,7 +1,10 @@
 #include "cli/options.h"
 
+#include <cstdio>
 #include <cstdlib>
+#include <ctime>
 
+#include "core/history_target.h"
 #include "core/publish_format.h"
 
 namespace cli {
@@ -34,7 +37,59 @@ bool parseNumber(const std::string& text, double* out) {
   return true;
 }
 
+// Digits only, exactly `n` of them, from text[at].
+bool digits(const std::string& text, size_t at, size_t n, int* out) {
+  if (at + n > text.size()) return false;
+  int v = 0;
+  for (size_t k = at; k < at + n; ++k) {
+    if (text[k] < '0' || text[k] > '9') return false;
+    v = v * 10 + (text[k] - '0');
+  }
+  *out = v;
+  return true;
+}
+
+std::string timeForms(const std::string& value) {
+  return "takes 2026-12-17T10:00:00Z (UTC) or '2026-12-17 10:00' (local time), not '" + value +
+         "'";
+}
+
 }  // namespace
+
+bool ParseTime(const std::string& text, long long* seconds) {
+  // YYYY-MM-DD?HH:MM[:SS][Z]: 'T' and 'Z' for UTC, a space and no zone for local time.
+  std::tm tm{};
+  int y = 0, mo = 0, d = 0, h = 0, mi = 0, s = 0;
+  if (!digits(text, 0, 4, &y) || text.size() < 16 || text[4] != '-' || !digits(text, 5, 2, &mo) ||
+      text[7] != '-' || !digits(text, 8, 2, &d) || !digits(text, 11, 2, &h) || text[13] != ':' ||
+      !digits(text, 14, 2, &mi))
+    return false;
+  size_t at = 16;
+  if (at < text.size() && text[at] == ':') {
+    if (!digits(text, at + 1, 2, &s)) return false;
+    at += 3;
+  }
+  const bool utc = text[10] == 'T' && at + 1 == text.size() && text[at] == 'Z';
+  const bool local = text[10] == ' ' && at == text.size();
+  if (!utc && !local) return false;
+  if (y < 1970 || mo < 1 || mo > 12 || d < 1 || d > 31 || h > 23 || mi > 59 || s > 59) return false;
+  tm.tm_year = y - 1900;
+  tm.tm_mon = mo - 1;
+  tm.tm_mday = d;
+  tm.tm_hour = h;
+  tm.tm_min = mi;
+  tm.tm_sec = s;
+  tm.tm_isdst = -1;
+  const std::tm asked = tm;
+  const long long t = utc ? static_cast<long long>(timegm(&tm)) : static_cast<long long>(mktime(&tm));
+  // 31 February and the like come back as another day: not a date. (A local time skipped by
+  // a clock change comes back an hour later, and is not one either.)
+  if (t < 0 || tm.tm_mday != asked.tm_mday || tm.tm_mon != asked.tm_mon ||
+      tm.tm_hour != asked.tm_hour)
+    return false;
+  *seconds = t;
+  return true;
+}
 
 // "--name VALUE" or "--name=VALUE": true when args[i] is the option, value taken.
 bool TakeValue(const std::vector<std::string>& args, size_t& i, const std::string& name,
@@ -57,7 +112,8 @@ bool TakeValue(const std::vector<std::string>& args, size_t& i, const std::strin
 
 
 const std::vector<std::string>& Commands() {
-  static const std::vector<std::string> all = {"info", "get", "send", "compare", "monitor"};
+  static const std::vector<std::string> all = {"info", "get", "send", "compare", "monitor",
+                                               "history"};
   return all;
 }
 
@@ -77,6 +133,7 @@ Options Parse(const std::vector<std::string>& args) {
   }
   o.command = args[0];
   bool haveTo = false, haveSeconds = false, haveCount = false, havePort = false;
+  bool haveFrom = false, haveCsv = false, haveTrace = false;
   std::vector<std::string> positional;
   for (size_t i = 1; i < args.size() && o.error.empty(); ++i) {
     const std::string& a = args[i];
@@ -91,6 +148,26 @@ Options Parse(const std::vector<std::string>& args) {
     } else if (TakeValue(args, i, "--port", &o.port, &o.error)) {
       havePort = true;
     } else if (TakeValue(args, i, "--trace", &o.traceFile, &o.error)) {
+      haveTrace = true;
+    } else if (o.command == "history" && TakeValue(args, i, "--sensor", &o.sensor, &o.error)) {
+      if (o.error.empty() && !publish::IsValidSensorId(o.sensor))
+        o.error = "--sensor takes 1 to 64 of A-Z a-z 0-9 - _ . , not '" + o.sensor + "'";
+    } else if (o.command == "history" && TakeValue(args, i, "--from", &value, &o.error)) {
+      haveFrom = true;
+      if (o.error.empty() && !ParseTime(value, &o.from)) o.error = "--from " + timeForms(value);
+    } else if (o.command == "history" && TakeValue(args, i, "--to", &value, &o.error)) {
+      haveTo = true;
+      if (o.error.empty() && !ParseTime(value, &o.to)) o.error = "--to " + timeForms(value);
+    } else if (o.command == "history" && a == "--csv") {
+      haveCsv = true;
+    } else if (o.command == "history" && a == "--json") {
+      o.json = true;
+    } else if (o.command == "history" &&
+               TakeValue(args, i, "--history", &o.historyTarget, &o.error)) {
+      history::Target target;
+      std::string why;
+      if (o.error.empty() && !history::ParseTarget(o.historyTarget, &target, &why))
+        o.error = "--history: " + why;
     } else if (a == "--strict" && o.command == "send") {
       o.strict = true;
     } else if (a == "--json" && o.command == "info") {
@@ -146,6 +223,14 @@ Options Parse(const std::vector<std::string>& args) {
   if (havePort && o.port.empty()) o.error = "--port needs a device name, not an empty text";
   else if (o.simulate && havePort) o.error = "--simulate and --port exclude each other";
   else if (o.command == "get" && !haveTo) o.error = "get needs --to FILE";
+  else if (o.command == "history" && (havePort || o.simulate || haveTrace))
+    o.error = "history reads the store, not the sensor: --port, --simulate and --trace do not apply";
+  else if (o.command == "history" && (o.sensor.empty() || !haveFrom || !haveTo))
+    o.error = "history needs --sensor ID, --from TIME and --to TIME";
+  else if (o.command == "history" && o.from >= o.to)
+    o.error = "--from must come before --to";
+  else if (o.command == "history" && haveCsv && o.json)
+    o.error = "--csv and --json exclude each other";
   else if ((o.command == "send" || o.command == "compare") && positional.size() != 1)
     o.error = o.command + " needs one FILE";
   else if ((o.command != "send" && o.command != "compare") && !positional.empty())
@@ -204,9 +289,30 @@ std::string HelpText(const std::string& command) {
            "                         and mean of its period (default: every reply)\n"
            "  --ha-discovery         also publish Home Assistant discovery configurations\n"
            "                         (retained, under homeassistant/sensor/)\n";
+  } else if (command == "history") {
+    // Reads a store, not the sensor: none of the port options, exit statuses of its own.
+    return "Usage: orvex-zevor history --sensor ID --from TIME --to TIME [--csv|--json]\n"
+           "                          [--history TARGET]\n"
+           "Prints what the service kept of each second of a sensor in [--from, --to): the\n"
+           "replies, the min, max and mean measured value, their sum of squares, the replies\n"
+           "in tolerance, the set point and tolerance, and whether the line was up.\n\n"
+           "  --sensor ID            the sensor's id (the service's --mqtt-id, else the one from\n"
+           "                         identification: orvex-bB-cC-rR-vV)\n"
+           "  --from TIME, --to TIME 2026-12-17T10:00:00Z (UTC, seconds optional) or\n"
+           "                         '2026-12-17 10:00[:00]' (local time)\n"
+           "  --csv                  one line per second with a header naming the units (default)\n"
+           "  --json                 one JSON array of objects, the same names\n"
+           "  --history TARGET       a SQLite file or postgresql://[user@]host[:port]/dbname\n"
+           "                         (password from ~/.pgpass or PGPASSFILE; default: the\n"
+           "                         service's file, history.sqlite in $STATE_DIRECTORY, else\n"
+           "                         in ~/.local/state/orvex-zevor)\n"
+           "  --help                 show this text\n\n"
+           "Exit status: 0 ok, 1 the store cannot be read, 2 usage, 5 the output cannot be\n"
+           "written.\n";
   } else {
     text = "Usage: orvex-zevor COMMAND [options]   (no command: the window)\n"
-           "Commands: info, get, send, compare, monitor; orvex-zevor COMMAND --help for more.\n\n";
+           "Commands: info, get, send, compare, monitor, history; orvex-zevor COMMAND --help\n"
+           "for more.\n\n";
   }
   return text + kCommon + "\n" + kExits;
 }

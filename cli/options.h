@@ -9,7 +9,7 @@ namespace cli {
 enum class Memory { Ram, Eeprom };
 
 struct Options {
-  std::string command;           // info, get, send, compare, monitor
+  std::string command;           // info, get, send, compare, monitor, history
   std::string error;             // a usage error; empty when the line is good
   bool help = false;
   // Where the sensor is: a device, the virtual sensor, or (neither) the first port found.
@@ -32,7 +32,15 @@ struct Options {
   std::string mqttId;            // --mqtt-id NAME; empty: from identification
   double mqttRate = 0.0;         // --mqtt-rate HZ; 0: every reply
   bool haDiscovery = false;      // --ha-discovery: Home Assistant's discovery configurations
+  // history: the seconds of one sensor from a store.
+  std::string sensor;            // --sensor ID (the id the service writes its rows under)
+  long long from = 0, to = 0;    // --from, --to: seconds since 1970 UTC, [from, to)
+  std::string historyTarget;     // --history TARGET; empty: the service's default file
 };
+
+// "2026-12-17T10:00:00Z" (UTC) or "2026-12-17 10:00[:00]" (local time, as the TZ environment
+// names it) into seconds since 1970 UTC; false for anything else or a date that does not exist.
+bool ParseTime(const std::string& text, long long* seconds);
 
 // The sub-commands, in the order the help lists them.
 const std::vector<std::string>& Commands();

@@ -1,26 +1,11 @@
-// Where the history lives: a SQLite file path or postgresql://[user@]host[:port]/dbname.
-// Parsing and the checks on a file path; a failure is false with a reason that never repeats a
-// password given by mistake.
+// Where the history lives on this machine: the checks on a SQLite file path and the default
+// file. A failure is false with the reason.
 #pragma once
 #include <string>
 
+#include "core/history_target.h"
+
 namespace history {
-
-struct Target {
-  enum class Kind { SQLite, PostgreSQL };
-  Kind kind = Kind::SQLite;
-  std::string path;      // SQLite: the database file
-  std::string user;      // PostgreSQL: empty = the operating-system user, as libpq does
-  std::string host;
-  int port = 5432;
-  std::string database;
-  // For logs and messages: the path, or the address without any secret.
-  std::string display() const;
-};
-
-// "off" is not a target: the caller decides what it means. The password of a PostgreSQL role
-// comes from libpq's own sources (~/.pgpass, PGPASSFILE), never from the address.
-bool ParseTarget(const std::string& text, Target* out, std::string* error);
 
 // A SQLite target may be written: its folder exists, and the file, when there, is a regular
 // file reached without a symbolic link (a link, pipe, device or folder there is refused, so

@@ -14,7 +14,7 @@
 
 #include "core/ini_text.h"
 #include "core/publish_format.h"
-#include "history/store_target.h"
+#include "core/history_target.h"
 
 namespace {
 
