@@ -26,14 +26,15 @@ bool SqlReader::seconds(int64_t from, int64_t to, std::vector<SecondRow>* out,
                         std::string* error) {
   QSqlQuery q(QSqlDatabase::database(m_name, false));
   q.setForwardOnly(true);
-  q.prepare(QStringLiteral(
+  const bool prepared = q.prepare(QStringLiteral(
       "SELECT second, count, min, max, mean, sum_squares, in_tolerance, set_point, tolerance,"
       " connected FROM history_seconds WHERE sensor = ? AND second >= ? AND second < ?"
       " ORDER BY second"));
   q.addBindValue(QString::fromStdString(m_sensor));
   q.addBindValue(QVariant::fromValue<qlonglong>(from));
   q.addBindValue(QVariant::fromValue<qlonglong>(to));
-  if (!q.exec()) {
+  // A file that is no database, or holds no history, fails here already.
+  if (!prepared || !q.exec()) {
     *error = "cannot read the history: " + ErrorText(q.lastError());
     return false;
   }
@@ -62,12 +63,12 @@ bool SqlReader::seconds(int64_t from, int64_t to, std::vector<SecondRow>* out,
 bool SqlReader::events(int64_t from, int64_t to, std::vector<Event>* out, std::string* error) {
   QSqlQuery q(QSqlDatabase::database(m_name, false));
   q.setForwardOnly(true);
-  q.prepare(QStringLiteral("SELECT ms, kind, text FROM history_events"
+  const bool prepared = q.prepare(QStringLiteral("SELECT ms, kind, text FROM history_events"
                            " WHERE sensor = ? AND ms >= ? AND ms < ? ORDER BY ms"));
   q.addBindValue(QString::fromStdString(m_sensor));
   q.addBindValue(QVariant::fromValue<qlonglong>(from * 1000));
   q.addBindValue(QVariant::fromValue<qlonglong>(to * 1000));
-  if (!q.exec()) {
+  if (!prepared || !q.exec()) {
     *error = "cannot read the history's events: " + ErrorText(q.lastError());
     return false;
   }
