@@ -26,6 +26,9 @@ const char* const kSchema[] = {
     "CREATE INDEX IF NOT EXISTS history_seconds_by_time ON history_seconds (second)",
 };
 
+// An arbitrary constant of this program's own, the key of the lock above.
+constexpr qint64 kSchemaLockKey = 0x4f525658;  // "ORVX"
+
 bool run(QSqlDatabase& db, const QString& sql, std::string* error) {
   QSqlQuery q(db);
   if (!q.exec(sql)) {
@@ -35,14 +38,31 @@ bool run(QSqlDatabase& db, const QString& sql, std::string* error) {
   return true;
 }
 
-bool ensureSchema(QSqlDatabase& db, std::string* error) {
+// The version the store holds, 0 when it has no schema yet (or it cannot be read). Asks
+// whether the table is there first: inside a PostgreSQL transaction a failed query would
+// spoil the rest of it.
+int storedVersion(QSqlDatabase& db, bool postgres) {
+  QSqlQuery q(db);
+  const QString exists = postgres
+      ? QStringLiteral("SELECT to_regclass('history_schema') IS NOT NULL")
+      : QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name = 'history_schema'");
+  if (!q.exec(exists) || !q.next() || !q.value(0).toBool()) return 0;
+  if (!q.exec(QStringLiteral("SELECT MAX(version) FROM history_schema")) || !q.next() ||
+      q.value(0).isNull())
+    return 0;
+  return q.value(0).toInt();
+}
+
+bool createSchema(QSqlDatabase& db, std::string* error) {
   if (!db.transaction()) {
     *error = ErrorText(db.lastError());
     return false;
   }
   bool ok = true;
-  for (const char* sql : kSchema)
-    if (!(ok = run(db, QString::fromLatin1(sql), error))) break;
+  for (const char* sql : kSchema) {
+    if (!ok) break;
+    ok = run(db, QString::fromLatin1(sql), error);
+  }
   int version = 0;
   if (ok) {
     QSqlQuery q(db);
@@ -71,6 +91,33 @@ bool ensureSchema(QSqlDatabase& db, std::string* error) {
     ok = false;
   }
   if (!ok) db.rollback();
+  return ok;
+}
+
+bool ensureSchema(QSqlDatabase& db, bool postgres, std::string* error) {
+  // A store in use is not touched: CREATE INDEX, even of one that exists, waits for a lock on
+  // its table, and would deadlock with another sensor's writer in the middle of a commit.
+  int present = storedVersion(db, postgres);
+  std::string ignored;
+  // Several services starting at once against one PostgreSQL would race in CREATE ... IF NOT
+  // EXISTS: they take turns. The lock is the session's, so that the check after it runs in a
+  // transaction of its own, which sees the tables the one before has made.
+  const bool locked = postgres && present != kSchemaVersion;
+  if (locked) {
+    if (!run(db, QStringLiteral("SELECT pg_advisory_lock(%1)").arg(kSchemaLockKey), error))
+      return false;
+    present = storedVersion(db, postgres);
+  }
+  bool ok = true;
+  if (present > kSchemaVersion) {
+    *error = "the store holds history of schema version " + std::to_string(present) +
+             ", newer than this program's " + std::to_string(kSchemaVersion);
+    ok = false;
+  } else if (present < kSchemaVersion) {
+    ok = createSchema(db, error);
+  }
+  if (locked)
+    run(db, QStringLiteral("SELECT pg_advisory_unlock(%1)").arg(kSchemaLockKey), &ignored);
   return ok;
 }
 
@@ -124,7 +171,10 @@ bool OpenDatabase(const Target& target, const QString& name, bool writable, std:
       } else if (!sqlite && !writable &&
                  !run(db, QStringLiteral("SET SESSION CHARACTERISTICS AS TRANSACTION READ ONLY"), error)) {
         *error = target.display() + ": " + *error;
-      } else if (writable && !ensureSchema(db, error)) {
+      } else if (!sqlite && !run(db, QStringLiteral("SET client_min_messages = warning"), error)) {
+        // "relation already exists, skipping" each start is no news for the log.
+        *error = target.display() + ": " + *error;
+      } else if (writable && !ensureSchema(db, !sqlite, error)) {
         *error = target.display() + ": " + *error;
       } else {
         ok = true;

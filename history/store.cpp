@@ -124,6 +124,7 @@ void Store::log(int priority, const std::string& text) const {
 void Store::writerMain() {
   const QString name = nextConnectionName();
   bool open = false;
+  bool broken = false;  // a connection to close before the next try
   std::string lastError;
   Clock::time_point lastFailureLog{};
   bool loggedFailure = false;
@@ -145,12 +146,15 @@ void Store::writerMain() {
       lastFailureLog = now;
       loggedFailure = true;
     }
-    // A connection that failed once is made again: a restarted server, a remounted disk.
-    if (open) CloseDatabase(name);
+    // A connection that failed once is made again (a restarted server, a remounted disk),
+    // closed only once no query of it is left in scope.
+    broken = broken || open;
     open = false;
   };
   auto connect = [&]() {
     if (open) return true;
+    if (broken) CloseDatabase(name);
+    broken = false;
     std::string error;
     if (!OpenDatabase(m_target, name, true, &error)) {
       failed(error);
@@ -290,7 +294,7 @@ void Store::writerMain() {
   if (c.pending > 0)
     log(3, std::to_string(c.pending) + " rows and events not written to " + m_target.display() +
                " at the end: " + lastError);
-  if (open) CloseDatabase(name);
+  if (open || broken) CloseDatabase(name);
   m_finished = true;
 }
 

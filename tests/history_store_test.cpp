@@ -274,6 +274,31 @@ TEST_P(HistoryStore, AtItsBoundTheOldestEntriesAreDroppedAndCounted) {
   EXPECT_EQ(got.back().second, t0 + 3000);
 }
 
+// Eight services of a plant start at once against one empty database: they take turns making
+// the schema, and none of them fails a commit on another's CREATE (a deadlock between one
+// writer's CREATE INDEX and another's first rows, or a duplicate in the catalogue).
+TEST(HistoryStorePostgres, EightWritersStartingAtOnceNeverFail) {
+  if (!PostgresServer::available()) GTEST_SKIP() << "PostgreSQL 15 is not installed";
+  PostgresServer pg;
+  std::string error;
+  ASSERT_TRUE(pg.start(&error)) << error;
+  ::setenv("PGPASSFILE", pg.pgpass().c_str(), 1);
+  std::vector<std::unique_ptr<history::Store>> stores;
+  for (int w = 0; w < 8; ++w) {
+    history::StoreOptions o;
+    o.target = pg.target();
+    o.commitSeconds = 0.05;
+    stores.push_back(history::Store::open(o, &error));
+    ASSERT_TRUE(stores.back()) << error;
+  }
+  for (int i = 0; i < 3000; ++i)
+    for (int w = 0; w < 8; ++w) stores[w]->append("sensor" + std::to_string(w), row(i, 3));
+  for (int w = 0; w < 8; ++w) {
+    ASSERT_TRUE(waitFor([&] { return stores[w]->counts().rows == 3000; }));
+    EXPECT_EQ(stores[w]->counts().failures, 0) << "writer " << w;
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, HistoryStore,
                          ::testing::Values(Backend::SQLite, Backend::PostgreSQL),
                          [](const auto& info) {
