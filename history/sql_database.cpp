@@ -160,7 +160,12 @@ bool OpenDatabase(const Target& target, const QString& name, bool writable, std:
         db.setDatabaseName(QString::fromStdString(target.database));
         if (!target.user.empty()) db.setUserName(QString::fromStdString(target.user));
         // No password is set: libpq takes it from ~/.pgpass or PGPASSFILE itself.
-        db.setConnectOptions(QStringLiteral("connect_timeout=5;application_name=orvex-zevor"));
+        // A server that vanished without a word (a cable pulled) is noticed within seconds,
+        // not after TCP's quarter of an hour: the writer's next try and the last commit at
+        // a stop stay within the unit's stop timeout.
+        db.setConnectOptions(QStringLiteral(
+            "connect_timeout=3;application_name=orvex-zevor;keepalives_idle=10;"
+            "keepalives_interval=3;keepalives_count=3;tcp_user_timeout=4000"));
       }
       if (!db.open()) {
         *error = "cannot open " + target.display() + ": " + ErrorText(db.lastError());
