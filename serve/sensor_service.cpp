@@ -264,7 +264,16 @@ void SensorService::finishSecond(bool lost) {
 }
 
 bool SensorService::startHistory() {
-  if (m_options.history == "off") return true;
+  if (m_options.history == "off") {
+    // Turned off by a reload: what the old store holds is still committed, off the polling.
+    if (m_history) {
+      finishSecond(false);
+      LogLine(kLogInfo, "history: no longer kept");
+      m_history->stop();
+      m_retiredStores.push_back(std::move(m_history));
+    }
+    return true;
+  }
   std::string target = m_options.history;
   if (target.empty()) {
     // The default lives in the unit's state folder (or the user's): made when missing.

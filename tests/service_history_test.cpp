@@ -158,6 +158,17 @@ TEST_F(ServiceHistory, ReloadMovesTheHistoryOrRefusesKeepingTheOld) {
   ::kill(static_cast<pid_t>(service.processId()), SIGHUP);
   ASSERT_TRUE(waitForLog("kept in " + other + " for 30 days")) << log;
   ASSERT_TRUE(waitFor([&] { return !rows(other).empty(); })) << log;
+
+  // Off: the store is let go with everything it held committed; the polling goes on.
+  WriteAll(config, "mqtt-id = line3\nhistory = off\n");
+  ::kill(static_cast<pid_t>(service.processId()), SIGHUP);
+  ASSERT_TRUE(waitForLog("history: no longer kept")) << log;
+  const long long now = sequence();
+  ASSERT_TRUE(polling(now + 10)) << log;
+  service.terminate();
+  ASSERT_TRUE(service.waitForFinished(10000));
+  log += service.readAllStandardError().toStdString();
+  EXPECT_EQ(log.find("not written"), std::string::npos) << log;
 }
 
 }  // namespace
