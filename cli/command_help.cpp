@@ -23,6 +23,7 @@ const char* kExits =
 struct Details {
   const char* name;
   const char* text;
+  bool ownOptions = false;  // reads no sensor: none of the port options, exit statuses of its own
 };
 const Details kDetails[] = {
     {"info",
@@ -64,6 +65,24 @@ const Details kDetails[] = {
      "                         min, max and mean of its period (default 0: every reply)\n"
      "  --ha-discovery         also publish Home Assistant discovery configurations\n"
      "                         (retained, under homeassistant/sensor/)\n"},
+    {"history",
+     "Prints what the service kept of each second of a sensor in [--from, --to): the\n"
+     "replies, the min, max and mean measured value, their sum of squares, the replies\n"
+     "in tolerance, the set point and tolerance, and whether the line was up.\n\n"
+     "  --sensor ID            the sensor's id (the service's --mqtt-id, else the one from\n"
+     "                         identification: orvex-bB-cC-rR-vV)\n"
+     "  --from TIME, --to TIME 2026-12-17T10:00:00Z (UTC, seconds optional) or\n"
+     "                         '2026-12-17 10:00[:00]' (local time)\n"
+     "  --csv                  one line per second with a header naming the units (default)\n"
+     "  --json                 one JSON array of objects, the same names\n"
+     "  --history TARGET       a SQLite file or postgresql://[user@]host[:port]/dbname\n"
+     "                         (password from ~/.pgpass or PGPASSFILE; default: the\n"
+     "                         service's file, history.sqlite in $STATE_DIRECTORY, else\n"
+     "                         in ~/.local/state/orvex-zevor)\n"
+     "  --help                 show this text\n\n"
+     "Exit status: 0 ok, 1 the store cannot be read, 2 usage, 5 the output cannot be\n"
+     "written.\n",
+     true},
 };
 
 }  // namespace
@@ -82,9 +101,13 @@ std::string HelpText(const std::string& command) {
   for (const CommandRow& row : CommandRows()) {
     if (command != row.name) continue;
     std::string text = "Usage: orvex-zevor " + command + " " + row.usage + "\n";
+    bool own = false;
     for (const Details& d : kDetails)
-      if (command == d.name) text += d.text;
-    return text + kCommon + "\n" + kExits;
+      if (command == d.name) {
+        text += d.text;
+        own = d.ownOptions;
+      }
+    return own ? text : text + kCommon + "\n" + kExits;
   }
   return "Usage: orvex-zevor COMMAND [options]   (no command: the window)\n" + CommandOverview() +
          "\nOptions of every command:\n" + kCommon + "\n" + kExits;

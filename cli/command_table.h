@@ -19,4 +19,6 @@
   ROW("compare", "FILE [--from ram|eeprom] [options]",                                         \
       "compare a parameter file with the sensor word by word", RunCompare)                     \
   ROW("monitor", "[--seconds S | --count N] [--csv FILE|-] [--mqtt URL ...] [options]",        \
-      "poll the live values as CSV lines, and publish them to MQTT", RunMonitor)
+      "poll the live values as CSV lines, and publish them to MQTT", RunMonitor)               \
+  ROW("history", "--sensor ID --from TIME --to TIME [--csv|--json] [--history TARGET]",       \
+      "print the seconds the service kept of a sensor", RunHistory)

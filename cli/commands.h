@@ -9,5 +9,6 @@ int RunGet(const Options& options);
 int RunSend(const Options& options);
 int RunCompare(const Options& options);
 int RunMonitor(const Options& options);
+int RunHistory(const Options& options);
 
 }  // namespace cli

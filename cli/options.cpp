@@ -1,8 +1,12 @@
 #include "cli/options.h"
 
+#include <cstdio>
 #include <cstdlib>
+#include <ctime>
 
 #include "cli/command_table.h"
+#include "core/history_target.h"
+#include "core/publish_format.h"
 
 namespace cli {
 
@@ -45,7 +49,59 @@ bool takeBrokerOption(const std::vector<std::string>& args, size_t& i, Options* 
   return false;
 }
 
+// Digits only, exactly `n` of them, from text[at].
+bool digits(const std::string& text, size_t at, size_t n, int* out) {
+  if (at + n > text.size()) return false;
+  int v = 0;
+  for (size_t k = at; k < at + n; ++k) {
+    if (text[k] < '0' || text[k] > '9') return false;
+    v = v * 10 + (text[k] - '0');
+  }
+  *out = v;
+  return true;
+}
+
+std::string timeForms(const std::string& value) {
+  return "takes 2026-12-17T10:00:00Z (UTC) or '2026-12-17 10:00' (local time), not '" + value +
+         "'";
+}
+
 }  // namespace
+
+bool ParseTime(const std::string& text, long long* seconds) {
+  // YYYY-MM-DD?HH:MM[:SS][Z]: 'T' and 'Z' for UTC, a space and no zone for local time.
+  std::tm tm{};
+  int y = 0, mo = 0, d = 0, h = 0, mi = 0, s = 0;
+  if (!digits(text, 0, 4, &y) || text.size() < 16 || text[4] != '-' || !digits(text, 5, 2, &mo) ||
+      text[7] != '-' || !digits(text, 8, 2, &d) || !digits(text, 11, 2, &h) || text[13] != ':' ||
+      !digits(text, 14, 2, &mi))
+    return false;
+  size_t at = 16;
+  if (at < text.size() && text[at] == ':') {
+    if (!digits(text, at + 1, 2, &s)) return false;
+    at += 3;
+  }
+  const bool utc = text[10] == 'T' && at + 1 == text.size() && text[at] == 'Z';
+  const bool local = text[10] == ' ' && at == text.size();
+  if (!utc && !local) return false;
+  if (y < 1970 || mo < 1 || mo > 12 || d < 1 || d > 31 || h > 23 || mi > 59 || s > 59) return false;
+  tm.tm_year = y - 1900;
+  tm.tm_mon = mo - 1;
+  tm.tm_mday = d;
+  tm.tm_hour = h;
+  tm.tm_min = mi;
+  tm.tm_sec = s;
+  tm.tm_isdst = -1;
+  const std::tm asked = tm;
+  const long long t = utc ? static_cast<long long>(timegm(&tm)) : static_cast<long long>(mktime(&tm));
+  // 31 February and the like come back as another day: not a date. (A local time skipped by
+  // a clock change comes back an hour later, and is not one either.)
+  if (t < 0 || tm.tm_mday != asked.tm_mday || tm.tm_mon != asked.tm_mon ||
+      tm.tm_hour != asked.tm_hour)
+    return false;
+  *seconds = t;
+  return true;
+}
 
 // "--name VALUE" or "--name=VALUE": true when args[i] is the option, value taken.
 bool TakeValue(const std::vector<std::string>& args, size_t& i, const std::string& name,
@@ -100,6 +156,7 @@ Options Parse(const std::vector<std::string>& args) {
   o.command = args[0];
   bool haveTo = false, haveSeconds = false, haveCount = false, havePort = false;
   bool haveBroker = false, brokerGiven = false;
+  bool haveFrom = false, haveCsv = false, haveTrace = false;
   std::vector<std::string> positional;
   for (size_t i = 1; i < args.size() && o.error.empty(); ++i) {
     const std::string& a = args[i];
@@ -114,6 +171,26 @@ Options Parse(const std::vector<std::string>& args) {
     } else if (TakeValue(args, i, "--port", &o.port, &o.error)) {
       havePort = true;
     } else if (TakeValue(args, i, "--trace", &o.traceFile, &o.error)) {
+      haveTrace = true;
+    } else if (o.command == "history" && TakeValue(args, i, "--sensor", &o.sensor, &o.error)) {
+      if (o.error.empty() && !publish::IsValidSensorId(o.sensor))
+        o.error = "--sensor takes 1 to 64 of A-Z a-z 0-9 - _ . , not '" + o.sensor + "'";
+    } else if (o.command == "history" && TakeValue(args, i, "--from", &value, &o.error)) {
+      haveFrom = true;
+      if (o.error.empty() && !ParseTime(value, &o.from)) o.error = "--from " + timeForms(value);
+    } else if (o.command == "history" && TakeValue(args, i, "--to", &value, &o.error)) {
+      haveTo = true;
+      if (o.error.empty() && !ParseTime(value, &o.to)) o.error = "--to " + timeForms(value);
+    } else if (o.command == "history" && a == "--csv") {
+      haveCsv = true;
+    } else if (o.command == "history" && a == "--json") {
+      o.json = true;
+    } else if (o.command == "history" &&
+               TakeValue(args, i, "--history", &o.historyTarget, &o.error)) {
+      history::Target target;
+      std::string why;
+      if (o.error.empty() && !history::ParseTarget(o.historyTarget, &target, &why))
+        o.error = "--history: " + why;
     } else if (a == "--strict" && o.command == "send") {
       o.strict = true;
     } else if (a == "--json" && o.command == "info") {
@@ -156,6 +233,14 @@ Options Parse(const std::vector<std::string>& args) {
   if (havePort && o.port.empty()) o.error = "--port needs a device name, not an empty text";
   else if (o.simulate && havePort) o.error = "--simulate and --port exclude each other";
   else if (o.command == "get" && !haveTo) o.error = "get needs --to FILE";
+  else if (o.command == "history" && (havePort || o.simulate || haveTrace))
+    o.error = "history reads the store, not the sensor: --port, --simulate and --trace do not apply";
+  else if (o.command == "history" && (o.sensor.empty() || !haveFrom || !haveTo))
+    o.error = "history needs --sensor ID, --from TIME and --to TIME";
+  else if (o.command == "history" && o.from >= o.to)
+    o.error = "--from must come before --to";
+  else if (o.command == "history" && haveCsv && o.json)
+    o.error = "--csv and --json exclude each other";
   else if ((o.command == "send" || o.command == "compare") && positional.size() != 1)
     o.error = o.command + " needs one FILE";
   else if ((o.command != "send" && o.command != "compare") && !positional.empty())

@@ -32,7 +32,15 @@ struct Options {
   publish::BrokerOptions mqtt;
   std::string mqttPassword;      // --mqtt-password (else as BrokerPassword decides); never printed
   bool haDiscovery = false;      // --ha-discovery: Home Assistant's discovery configurations
+  // history: the seconds of one sensor from a store.
+  std::string sensor;            // --sensor ID (the id the service writes its rows under)
+  long long from = 0, to = 0;    // --from, --to: seconds since 1970 UTC, [from, to)
+  std::string historyTarget;     // --history TARGET; empty: the service's default file
 };
+
+// "2026-12-17T10:00:00Z" (UTC) or "2026-12-17 10:00[:00]" (local time, as the TZ environment
+// names it) into seconds since 1970 UTC; false for anything else or a date that does not exist.
+bool ParseTime(const std::string& text, long long* seconds);
 
 // A sub-command's row of cli/command_table.h, without its function.
 struct CommandRow {

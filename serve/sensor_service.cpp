@@ -2,7 +2,11 @@
 
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 
@@ -18,6 +22,7 @@
 #include "platform/timing.h"
 #include "publish/broker_config.h"
 #include "publish/mqtt_publisher.h"
+#include "history/store_target.h"
 #include "publish/sensor_identity.h"
 #include "serve/service_log.h"
 #include "serve/service_notify.h"
@@ -28,6 +33,13 @@ namespace {
 
 constexpr double kRetrySeconds = 1.0; // between two tries to reach a sensor that is not there
 constexpr double kDrainSeconds = 0.1; // values still queued for the broker at the end
+constexpr int kStatusRefreshMs = 10000; // STATUS= tells the history's counts this fresh
+
+int64_t wallMsNow() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(
+             std::chrono::system_clock::now().time_since_epoch())
+      .count();
+}
 
 std::string firstLine(const char* text) { return text && *text ? text : "no answer"; }
 
@@ -60,6 +72,9 @@ SensorService::~SensorService() {
 void SensorService::onRawValues(void* self, const LiveSample& sample) {
   auto* s = static_cast<SensorService*>(self);
   s->m_newest = sample;
+  history::SecondRow finished;
+  if (s->m_history && s->m_seconds.add(sample, &finished))
+    s->m_history->append(s->m_sensorId, finished);
   // The set point and tolerance travel with every reply: the held first page follows them,
   // except in a reply asked for before a write confirmed new ones.
   if (s->m_repliesToPassOver > 0) {
@@ -155,6 +170,9 @@ WriteOutcome SensorService::writeHolding(int address, const uint16_t* values, in
   holdConfirmed(next, requestOnLine);
   LogLine(kLogNotice, "modbus: holding register %d (%d words) written to RAM and verified",
           address, count);
+  std::string written;
+  for (int i = 0; i < count; ++i) written += (i ? " " : "") + std::to_string(values[i]);
+  recordEvent("write", "holding register " + std::to_string(address) + ": " + written);
   return WriteOutcome::Done;
 }
 
@@ -192,6 +210,7 @@ WriteOutcome SensorService::writeCoil(int coil, bool on) {
   }
   holdConfirmed(words, requestOnLine);
   LogLine(kLogNotice, "modbus: set point taught: %u", m_pages[0][6]);
+  recordEvent("teach", "set point taught over Modbus: " + std::to_string(m_pages[0][6]) + " px");
   return WriteOutcome::Done;
 }
 
@@ -216,8 +235,84 @@ bool SensorService::sensorAnswers() {
 
 void SensorService::setStatus(const std::string& status) {
   m_status = status;
-  // The broker's state rides along: "polling /dev/ttyUSB0; mqtt refused: not authorised".
-  NotifyStatus(m_publisher ? status + "; mqtt " + m_publisher->brokerState() : status);
+  // The broker's and the history's state ride along:
+  // "polling /dev/ttyUSB0; mqtt refused: not authorised; history 3600 rows, 0 failed, 0 dropped".
+  NotifyStatus((m_publisher ? status + "; mqtt " + m_publisher->brokerState() : status) +
+               historyStatus());
+}
+
+std::string SensorService::historyStatus() const {
+  if (!m_history) return "";
+  const history::StoreCounts c = m_history->counts();
+  return "; history " + std::to_string(c.rows) + " rows, " + std::to_string(c.failures) +
+         " failed, " + std::to_string(c.dropped) + " dropped" +
+         (c.failing ? ", not writing: " + std::to_string(c.pending) + " waiting" : "");
+}
+
+void SensorService::recordEvent(const std::string& kind, const std::string& text) {
+  if (!m_history || m_sensorId.empty()) return;
+  m_history->record(m_sensorId, history::Event{wallMsNow(), kind, text});
+}
+
+void SensorService::finishSecond(bool lost) {
+  history::SecondRow row;
+  if (m_history && (lost ? m_seconds.lineLost(&row) : m_seconds.flush(&row)))
+    m_history->append(m_sensorId, row);
+}
+
+bool SensorService::startHistory() {
+  if (m_options.history == "off") {
+    // Turned off by a reload: what the old store holds is still committed, off the polling.
+    if (m_history) {
+      finishSecond(false);
+      LogLine(kLogInfo, "history: no longer kept");
+      m_history->stop();
+      m_retiredStores.push_back(std::move(m_history));
+    }
+    return true;
+  }
+  std::string target = m_options.history;
+  if (target.empty()) {
+    // The default lives in the unit's state folder (or the user's): made when missing.
+    const std::string folder = history::DefaultFolder();
+    std::string path;
+    for (size_t at = 0; at != std::string::npos;) {
+      at = folder.find('/', at + 1);
+      path = folder.substr(0, at);
+      if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) {
+        LogLine(kLogError, "history: cannot make the folder %s: %s", path.c_str(),
+                std::strerror(errno));
+        return false;
+      }
+    }
+    target = history::DefaultTarget();
+  }
+  history::StoreOptions options;
+  options.target = target;
+  options.days = m_options.historyDays;
+  options.log = [](int priority, const std::string& text) {
+    LogLine(static_cast<LogPriority>(priority), "%s", text.c_str());
+  };
+  std::string error;
+  std::unique_ptr<history::Store> store = history::Store::open(options, &error);
+  if (!store) {
+    LogLine(kLogError, "history: %s", error.c_str());
+    return false;
+  }
+  LogLine(kLogInfo, "history: every second kept in %s for %d days",
+          store->target().display().c_str(), options.days);
+  if (m_history) {
+    // The old writer commits what it holds on its own thread; polling goes on meanwhile.
+    m_history->stop();
+    m_retiredStores.push_back(std::move(m_history));
+  }
+  m_history = std::move(store);
+  return true;
+}
+
+void SensorService::reapRetiredStores(bool wait) {
+  for (auto it = m_retiredStores.begin(); it != m_retiredStores.end();)
+    it = wait || (*it)->finished() ? m_retiredStores.erase(it) : it + 1;
 }
 
 void SensorService::holdPage(int page, const uint16_t* words) {
@@ -353,6 +448,10 @@ bool SensorService::openSensor() {
           id.firmware.c_str());
   m_connected = true;
   if (m_publisher) m_publisher->setSensorConnected(true);
+  m_sensorId = m_options.mqtt.sensorId.empty() ? publish::DefaultSensorId(id) : m_options.mqtt.sensorId;
+  recordEvent("connected", m_device + ": board " + std::to_string(id.board) + ", CCD type " +
+                               std::to_string(id.ccdType) + ", firmware " +
+                               std::to_string(id.firmwareVersion) + " \"" + id.firmware + "\"");
   return true;
 }
 
@@ -422,13 +521,25 @@ void SensorService::applyReload() {
   if (next.mqtt != old.mqtt) {
     stopPublisher();
     if (m_connected) startPublisher();
+    if (m_connected)
+      m_sensorId = next.mqtt.sensorId.empty() ? publish::DefaultSensorId(CurrentSensorIdentity())
+                                       : next.mqtt.sensorId;
   }
+  if (next.history != old.history || next.historyDays != old.historyDays) {
+    if (!startHistory()) {
+      LogLine(kLogError, "reload: the history stays where it was");
+      m_options.history = old.history;
+      m_options.historyDays = old.historyDays;
+    }
+  }
+  reapRetiredStores(false);
   if (!next.simulate && next.port != old.port) {
     m_device = next.port;
     m_portChanged = true;
     RequestStop();  // the polling of the old port ends; the new one is opened after it
   }
   LogLine(kLogNotice, "reload: configuration read again from %s", m_options.configFile.c_str());
+  recordEvent("reload", "configuration read again from " + m_options.configFile);
   NotifyReady(m_connected ? "polling " + m_device : "waiting for the sensor on " + m_device);
 }
 
@@ -457,7 +568,13 @@ int SensorService::run() {
     return 1;
   }
   if (!startModbus()) return 1;
+  if (!startHistory()) return 1;
   AddRawValuesListener(onRawValues, this);
+  QObject::connect(&m_statusTimer, &QTimer::timeout, [this] {
+    reapRetiredStores(false);
+    if (m_history && !m_status.empty()) setStatus(m_status);
+  });
+  m_statusTimer.start(kStatusRefreshMs);
 
   const double watchdog = WatchdogInterval();
   if (watchdog > 0) {
@@ -511,10 +628,15 @@ int SensorService::run() {
     m_pollingSince = Timer();
     PushRUN();
     m_polling = false;
+    // Stopped by Modbus: the last second is whole. (A reload or the end keeps it open: the
+    // polling goes on, or the end finishes it below.)
+    if (!m_runWanted && !m_terminating) finishSecond(false);
     if (m_terminating || m_reloadPending || !m_runWanted) continue;
     // The loop ended by itself: the sensor stopped answering, or the port went away.
     LogLine(kLogWarning, "the sensor on %s stopped answering after %llu replies; reconnecting",
             m_device.c_str(), static_cast<unsigned long long>(m_newest.sequence - before));
+    finishSecond(true);
+    recordEvent("lost", "the sensor on " + m_device + " stopped answering");
     closeSensor();
   }
 
@@ -523,5 +645,16 @@ int SensorService::run() {
   if (m_connected) CloseCom(com);
   m_connected = false;
   StopTrace();
+  m_statusTimer.stop();
+  finishSecond(false);
+  reapRetiredStores(true);
+  if (m_history) {
+    // The writer commits what it holds before it ends (one try; what fails is logged).
+    m_history->close();
+    const history::StoreCounts c = m_history->counts();
+    m_history.reset();
+    LogLine(kLogInfo, "history: %lld rows and %lld events written, %lld failed tries, "
+            "%lld dropped, %lld not written", c.rows, c.events, c.failures, c.dropped, c.pending);
+  }
   return status;
 }

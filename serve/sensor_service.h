@@ -10,6 +10,8 @@
 #include <memory>
 #include <string>
 
+#include "core/second_aggregator.h"
+#include "history/store.h"
 #include "modbus/modbus_server.h"
 #include "serve/service_options.h"
 
@@ -43,10 +45,22 @@ class SensorService : public RegisterSource {
   WriteOutcome writeHolding(int address, const uint16_t* values, int count) override;
   WriteOutcome writeCoil(int coil, bool on) override;
 
+  // Puts an event of `kind` ("alarm", ...) with `text` into the history, stamped now; nothing
+  // when the history is off or the sensor not yet identified. Never waits on the store.
+  void recordEvent(const std::string& kind, const std::string& text);
+
  private:
   static void onRawValues(void* self, const LiveSample& sample);
   bool startModbus();
   void startPublisher();
+  // Opens the store the options name; false (logged) when the target cannot be a store.
+  bool startHistory();
+  // Finishes the open second into the store; `lost`: the line went, the row says so.
+  void finishSecond(bool lost);
+  // Ends the stores replaced by a reload once their writers have committed and stopped.
+  void reapRetiredStores(bool wait);
+  // The history's part of the status: rows written, failures, drops.
+  std::string historyStatus() const;
   void stopPublisher();
   bool openSensor();
   void closeSensor();
@@ -78,6 +92,12 @@ class SensorService : public RegisterSource {
   std::unique_ptr<MqttPublisher> m_publisher;
   QTimer m_watchdog;
   QTimer m_wake;
+  QTimer m_statusTimer;  // STATUS= follows the history's counts between other changes
+
+  std::unique_ptr<history::Store> m_history;
+  std::vector<std::unique_ptr<history::Store>> m_retiredStores;
+  history::SecondAggregator m_seconds;
+  std::string m_sensorId;  // the rows' sensor id: --mqtt-id, else from identification
 
   bool m_connected = false;
   bool m_polling = false;

@@ -13,6 +13,7 @@
 #include <iterator>
 
 #include "core/ini_text.h"
+#include "core/history_target.h"
 
 namespace {
 
@@ -28,7 +29,8 @@ const Key kKeys[] = {{"port", false},         {"modbus", false},
                      {"stale-after", false},  {"mqtt", false},
                      {"mqtt-id", false},      {"mqtt-user", false},
                      {"mqtt-ca", false},      {"mqtt-rate", false},
-                     {"trace", false},        {"simulate", true}};
+                     {"trace", false},        {"simulate", true},
+                     {"history", false},      {"history-days", false}};
 
 // The sections of the file whose keys are read: keys before any section count as [General].
 const std::vector<std::string> kSections = {"General", "service"};
@@ -40,6 +42,7 @@ constexpr int kUnitLow = 1, kUnitHigh = 247;  // the addresses of a Modbus seria
 constexpr int kClientsLow = 1, kClientsHigh = 256;
 constexpr double kMostIdleSeconds = 86400.0;
 constexpr double kMostStaleSeconds = 3600.0;
+constexpr int kMostHistoryDays = 36500;  // a hundred years: anything more is a typing slip
 
 const Key* findKey(const std::string& name) {
   for (const Key& k : kKeys)
@@ -160,6 +163,21 @@ bool apply(ServiceOptions* o, const std::string& key, const std::string& value, 
     (idle ? o->modbusIdleTimeout : o->staleAfter) = seconds;
   } else if (key == "trace") {
     o->traceFile = value;
+  } else if (key == "history") {
+    history::Target target;
+    std::string why;
+    if (!value.empty() && value != "off" && !history::ParseTarget(value, &target, &why)) {
+      // Not quoted back: a mistyped address may hold a password.
+      *error = "history: " + why;
+      return false;
+    }
+    o->history = value;
+  } else if (key == "history-days") {
+    if (!parseWhole(value, 1, kMostHistoryDays, &o->historyDays)) {
+      *error = key + ": " + quoted(value) + " is not a number of days from 1 to " +
+               std::to_string(kMostHistoryDays);
+      return false;
+    }
   }
   return true;
 }
@@ -333,8 +351,9 @@ bool CheckServiceOptions(const ServiceOptions& o, std::string* error) {
   if (o.modbusUnit < kUnitLow || o.modbusUnit > kUnitHigh ||
       o.modbusMaxClients < kClientsLow || o.modbusMaxClients > kClientsHigh ||
       !(o.modbusIdleTimeout > 0 && o.modbusIdleTimeout <= kMostIdleSeconds) ||
-      !(o.staleAfter > 0 && o.staleAfter <= kMostStaleSeconds)) {
-    *error = "a number of the Modbus settings is out of its range";
+      !(o.staleAfter > 0 && o.staleAfter <= kMostStaleSeconds) || o.historyDays < 1 ||
+      o.historyDays > kMostHistoryDays) {
+    *error = "a number of the Modbus or history settings is out of its range";
     return false;
   }
   // Read again as a whole: options put together by other code than the parser above pass the
@@ -357,9 +376,10 @@ bool CheckServiceOptions(const ServiceOptions& o, std::string* error) {
 
 std::string ServiceHelpText() {
   return "Usage: orvex-zevord --port DEVICE [--modbus [ADDRESS:]PORT [--modbus-writable]]\n"
-         "                   [--mqtt URL] [--config FILE]\n"
-         "Runs one ORVEX sensor as a service: polls its live values at the line's pace and\n"
-         "serves them to a PLC over Modbus TCP and to the plant over MQTT.\n\n"
+         "                   [--mqtt URL] [--history TARGET] [--config FILE]\n"
+         "Runs one ORVEX sensor as a service: polls its live values at the line's pace,\n"
+         "serves them to a PLC over Modbus TCP and to the plant over MQTT, and keeps every\n"
+         "second of them in a database.\n\n"
          "  --port DEVICE            the sensor's serial port (/dev/ttyUSB0, /dev/serial/by-id/...)\n"
          "  --modbus [ADDRESS:]PORT  serve Modbus TCP on ADDRESS (127.0.0.1 when left out;\n"
          "                           0.0.0.0 serves every network): an IPv4 address, an IPv6\n"
@@ -373,12 +393,20 @@ std::string ServiceHelpText() {
          "  --stale-after S          the newest value counts as stale S seconds after its reply,\n"
          "                           at most 3600 (default 1)\n"
          "  --mqtt URL               publish to mqtt://HOST[:PORT]/PREFIX or mqtts://...\n"
-         "  --mqtt-id NAME           the sensor's id in the topics (default: from identification)\n"
+         "  --mqtt-id NAME           the sensor's id in the topics and in the history's rows\n"
+         "                           (default: from identification, orvex-bB-cC-rR-vV)\n"
          "  --mqtt-user NAME         broker user; the password comes from the service credential\n"
          "                           mqtt-password or ORVEX_MQTT_PASSWORD, never from a file\n"
          "  --mqtt-ca FILE           CA certificate for mqtts\n"
          "  --mqtt-rate HZ           publish at most HZ values a second, up to 1000 (default 0:\n"
          "                           every reply)\n"
+         "  --history TARGET         keep every second of the sensor (count, min, max, mean, in\n"
+         "                           tolerance) and its events: a SQLite file, or\n"
+         "                           postgresql://[user@]host[:port]/dbname (password from\n"
+         "                           ~/.pgpass or PGPASSFILE only); off: none (default: the\n"
+         "                           file history.sqlite in $STATE_DIRECTORY, else in\n"
+         "                           ~/.local/state/orvex-zevor)\n"
+         "  --history-days N         delete history older than N days, 1 to 36500 (default 90)\n"
          "  --trace FILE             write every frame on the line to FILE\n"
          "  --config FILE            INI file with the same names as keys (port=..., modbus=...),\n"
          "                           each key once; the command line overrides it; SIGHUP reads\n"

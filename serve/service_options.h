@@ -20,6 +20,9 @@ struct ServiceOptions {
   // The broker (empty mqtt.url: no publishing): mqtt, mqtt-user, mqtt-ca, mqtt-id and mqtt-rate,
   // read by the broker options' one rule. The password is never among the settings.
   publish::BrokerOptions mqtt;
+  std::string history;          // a SQLite file or postgresql://...; empty: the default file;
+                                // "off": no history
+  int historyDays = 90;         // rows and events older than this are deleted
   std::string traceFile;        // every frame on the line; empty: none
   std::string configFile;
   double watchdogSeconds = 0.0; // not an option: from systemd

@@ -103,6 +103,9 @@ TEST(ServiceOptions, ABadFileIsRefusedWholeAndChangesNothing) {
       {"modbus=127.0.0.1:1502\nmqtt-password=secret\n", "unknown key 'mqtt-password'"},
       {"modbus=localhost\n", "modbus"},
       {"mqtt-rate=-1\n", "mqtt-rate"},
+      // Refused without the password in the message: it would reach the journal.
+      {"modbus=127.0.0.1:1502\nhistory=postgresql://orvex:hunter2@db/h\n", "~/.pgpass"},
+      {"modbus=127.0.0.1:1502\nhistory=postgresql://db/h?sslmode=disable\n", "history"},
   };
   for (const auto& f : files) {
     SCOPED_TRACE(f.text);
@@ -113,6 +116,7 @@ TEST(ServiceOptions, ABadFileIsRefusedWholeAndChangesNothing) {
     std::string error;
     EXPECT_FALSE(LoadServiceConfig(file, {}, &o, &error));
     EXPECT_NE(error.find(f.reason), std::string::npos) << error;
+    EXPECT_EQ(error.find("hunter2"), std::string::npos) << error;
     EXPECT_EQ(o.modbusPort, 0);
     EXPECT_FALSE(o.modbusWritable);
   }
@@ -181,6 +185,9 @@ TEST(ServiceOptions, NumbersOutOfRangeOrNotFiniteAreRefusedOnTheLineAndInTheFile
       {"mqtt-rate", "0", true},            {"mqtt-rate", "2.5", true},
       {"mqtt-rate", "-1", false},          {"mqtt-rate", "inf", false},
       {"mqtt-rate", "nan", false},         {"mqtt-rate", "1e999", false},
+      {"history-days", "1", true},         {"history-days", "36500", true},
+      {"history-days", "0", false},        {"history-days", "36501", false},
+      {"history-days", "1.5", false},
   };
   TempDir dir;
   const std::string file = dir.file("n.conf");

@@ -69,6 +69,9 @@ class Service : public ::testing::Test {
     service.setArguments(args + more);
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.remove("NOTIFY_SOCKET");
+    // The default history file goes to the test's folder, never the user's own.
+    env.remove("STATE_DIRECTORY");
+    env.insert("XDG_STATE_HOME", QString::fromStdString(dir.file("state")));
     for (const QString& e : environment) env.insert(e.section('=', 0, 0), e.section('=', 1));
     service.setProcessEnvironment(env);
     service.start();
