@@ -56,6 +56,7 @@ SensorService::SensorService(const ServiceOptions& options, std::vector<std::str
 
 SensorService::~SensorService() {
   RemoveRawValuesListener(onRawValues, this);
+  if (m_web) RemoveRawValuesListener(PageServer::onSample, m_web.get());
   stopPublisher();
   if (m_sensor) m_sensor->stop();
 }
@@ -225,6 +226,7 @@ void SensorService::setStatus(const std::string& status) {
 
 void SensorService::holdPage(int page, const uint16_t* words) {
   std::memcpy(m_pages[page], words, sizeof m_pages[page]);
+  m_pagesRead = true;
   pages::PayloadToPage(m_pages[page], page, parameter);
 }
 
@@ -426,6 +428,17 @@ void SensorService::applyReload() {
       startModbus();
     }
   }
+  if (next.httpAddress != old.httpAddress || next.httpPort != old.httpPort ||
+      next.httpMaxClients != old.httpMaxClients || next.httpIdleTimeout != old.httpIdleTimeout ||
+      next.staleAfter != old.staleAfter) {
+    if (!startWeb()) {
+      m_options.httpAddress = old.httpAddress;
+      m_options.httpPort = old.httpPort;
+      m_options.httpMaxClients = old.httpMaxClients;
+      m_options.httpIdleTimeout = old.httpIdleTimeout;
+      startWeb();
+    }
+  }
   if (next.mqttUrl != old.mqttUrl || next.mqttId != old.mqttId || next.mqttUser != old.mqttUser ||
       next.mqttCa != old.mqttCa || next.mqttRate != old.mqttRate) {
     stopPublisher();
@@ -464,7 +477,7 @@ int SensorService::run() {
     LogLine(kLogError, "cannot write the traffic log %s", m_options.traceFile.c_str());
     return 1;
   }
-  if (!startModbus()) return 1;
+  if (!startModbus() || !startWeb()) return 1;
   AddRawValuesListener(onRawValues, this);
 
   const double watchdog = WatchdogInterval();
@@ -527,6 +540,8 @@ int SensorService::run() {
   }
 
   m_modbus.reset();
+  if (m_web) RemoveRawValuesListener(PageServer::onSample, m_web.get());
+  m_web.reset();
   stopPublisher();
   if (m_connected) CloseCom(com);
   m_connected = false;

@@ -1,7 +1,7 @@
 // One sensor as a service: the port opened and the sensor identified, both RAM pages read,
 // raw values polled at the line's pace, through the same link, parameter and run-loop
 // operations as the window and the monitor sub-command. Reconnects when the port goes and
-// comes back; serves the values over Modbus TCP and MQTT. Single thread: Modbus requests,
+// comes back; serves the values over Modbus TCP, MQTT and a read-only web page. Single thread: Modbus requests,
 // signals and timers run nested in the polling loop's event handling, as a window press does;
 // a Modbus write is carried to the sensor from there and answered once it is confirmed.
 #pragma once
@@ -12,13 +12,14 @@
 
 #include "modbus/modbus_server.h"
 #include "serve/service_options.h"
+#include "web/page_server.h"
 
 class MqttPublisher;
 namespace sim {
 class VirtualSensor;
 }
 
-class SensorService : public RegisterSource {
+class SensorService : public RegisterSource, public WebSource {
  public:
   // `given`: the keys the command line set, which a reload of the file leaves alone.
   SensorService(const ServiceOptions& options, std::vector<std::string> given);
@@ -36,9 +37,18 @@ class SensorService : public RegisterSource {
   WriteOutcome writeHolding(int address, const uint16_t* values, int count) override;
   WriteOutcome writeCoil(int coil, bool on) override;
 
+  // WebSource (serve/web_feed.cpp).
+  WebServiceState webState() const override;
+  bool webPages(uint16_t out[2][15]) const override;
+  history::Reader* historyReader() const override { return m_history; }
+  // The history store's read side for the page's chart, events and CSV; null: none kept.
+  void setHistoryReader(history::Reader* reader) { m_history = reader; }
+
  private:
   static void onRawValues(void* self, const LiveSample& sample);
   bool startModbus();
+  // Starts (or moves) the page server; false, with the old one kept, when it cannot listen.
+  bool startWeb();
   void startPublisher();
   void stopPublisher();
   bool openSensor();
@@ -68,6 +78,8 @@ class SensorService : public RegisterSource {
   std::string m_device;
   std::unique_ptr<sim::VirtualSensor> m_sensor;
   std::unique_ptr<ModbusServer> m_modbus;
+  std::unique_ptr<PageServer> m_web;
+  history::Reader* m_history = nullptr;
   std::unique_ptr<MqttPublisher> m_publisher;
   QTimer m_watchdog;
   QTimer m_wake;
@@ -87,6 +99,7 @@ class SensorService : public RegisterSource {
   std::string m_status;       // the service's part of STATUS=, the broker's is added
 
   uint16_t m_pages[2][regmap::kPageWords] = {};
+  bool m_pagesRead = false;      // both pages came from the sensor at least once
   LiveSample m_newest;           // the newest raw-values reply; sequence 0: none yet
   double m_pollingSince = -1.0;  // when the polling loop last began
 };
