@@ -79,6 +79,10 @@ PageServer::~PageServer() {
   m_clients.clear();
 }
 
+int PageServer::port() const {
+  return m_servers.empty() ? 0 : m_servers.front()->serverPort();
+}
+
 int PageServer::liveClients() const { return m_live->clients(); }
 long long PageServer::droppedPushes() const { return m_live->dropped(); }
 
@@ -102,21 +106,21 @@ bool PageServer::listen(const std::string& host, int port, std::vector<std::stri
   std::vector<std::string> names;
   for (const QHostAddress& a : addresses) {
     auto server = std::make_unique<QTcpServer>();
-    const std::string name = (a.protocol() == QAbstractSocket::IPv6Protocol
-                                  ? "[" + a.toString().toStdString() + "]"
-                                  : a.toString().toStdString()) +
-                             ":" + std::to_string(port);
+    const std::string host = a.protocol() == QAbstractSocket::IPv6Protocol
+                                 ? "[" + a.toString().toStdString() + "]"
+                                 : a.toString().toStdString();
     if (!server->listen(a, static_cast<quint16>(port))) {
       // A name may resolve to a family this machine does not carry; a literal is served as given.
       if (!isLiteral && server->serverError() == QAbstractSocket::SocketAddressNotAvailableError)
         continue;
-      *error = "cannot listen on " + name + ": " + server->errorString().toStdString();
+      *error = "cannot listen on " + host + ":" + std::to_string(port) + ": " +
+               server->errorString().toStdString();
       return false;
     }
     QTcpServer* raw = server.get();
     connect(raw, &QTcpServer::newConnection, this, [this, raw] { accept(raw); });
+    names.push_back(host + ":" + std::to_string(raw->serverPort()));
     servers.push_back(std::move(server));
-    names.push_back(name);
   }
   if (servers.empty()) {
     *error = "none of the addresses of " + host + " is on this machine";

@@ -63,6 +63,8 @@ class PageServer : public QObject {
   // A raw-values listener (AddRawValuesListener(PageServer::onSample, server)).
   static void onSample(void* self, const LiveSample& sample);
 
+  // The port listened on (the one the system chose for port 0); 0 before listen().
+  int port() const;
   int httpClients() const { return static_cast<int>(m_clients.size()); }
   int liveClients() const;
   long long droppedPushes() const;
