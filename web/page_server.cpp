@@ -174,11 +174,13 @@ void PageServer::tick() {
     note(state.connected ? "connected" : "lost",
          state.connected ? "connected to " + state.device : "the sensor on " + state.device +
                                                                 " is lost");
-  else if (state.connected && fresh != m_wasFresh && any)
+  else if (state.connected && any && fresh != m_wasFresh && (!fresh || m_saidStale))
     note(fresh ? "fresh" : "stale",
          fresh ? "the sensor answers again"
                : "no reply from the sensor for more than " +
                      std::to_string(static_cast<int>(std::ceil(m_limits.staleAfter))) + " s");
+  if (!state.connected || fresh) m_saidStale = false;
+  else if (m_wasFresh) m_saidStale = true;
   m_wasConnected = state.connected;
   m_wasFresh = fresh;
   if (m_live->clients() == 0) return;

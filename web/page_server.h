@@ -90,6 +90,7 @@ class PageServer : public QObject {
   LiveSample m_newest;               // sequence 0: none yet
   int64_t m_newestAtMs = 0;          // steady clock when it came, ms
   bool m_wasFresh = false, m_wasConnected = false;
+  bool m_saidStale = false;          // "stale" was told: "fresh" follows when replies come back
   uint64_t m_sentSequence = 0;       // of the newest value pushed
   int64_t m_sentAtMs = 0;            // when the last push went out, steady clock
   long long m_refused = 0;

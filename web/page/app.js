@@ -65,7 +65,7 @@ function makePlot() {
   const axis = { stroke: muted, grid: { stroke: line, width: 1 }, ticks: { stroke: line } };
   const opts = {
     width: el.clientWidth || 600, height: el.clientHeight || 300,
-    legend: { show: true },
+    legend: { show: false },
     cursor: { drag: { x: false, y: false } },
     scales: { x: { time: true } },
     axes: [axis, Object.assign({ label: 'px', size: 60 }, axis)],
