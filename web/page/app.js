@@ -145,7 +145,7 @@ async function askHistory(from, to) {
       `api/history?from=${Math.floor(from)}&to=${Math.ceil(to)}&points=${pixels()}`);
   historyKept = status !== 503;
   if (status !== 200) {
-    $('chart-note').textContent = status === 503 ? 'no history kept: the chart shows what came since the page opened'
+    $('chart-note').textContent = status === 503 ? '· no history kept: the chart shows what came since the page opened'
                                                  : (body.error || `history: ${status}`);
     return null;
   }
