@@ -287,6 +287,21 @@ TEST_F(ServiceWeb, ClientsBeyondTheLimitAreRefusedAndIdleOnesClosed) {
     EXPECT_TRUE(s->state() != QAbstractSocket::ConnectedState || s->waitForDisconnected(10000));
   // With the idle ones gone there is room again.
   EXPECT_EQ(get(httpPort, "/api/state").status, 200);
+
+  // A live page whose browser hangs (it never answers a ping) is closed as well, and its
+  // place is free again.
+  first.socket.close();
+  ASSERT_TRUE(waitUntil([&] { return first.closed; }));
+  QTcpSocket hung;
+  hung.connectToHost(QStringLiteral("127.0.0.1"), static_cast<quint16>(httpPort));
+  ASSERT_TRUE(hung.waitForConnected(5000));
+  hung.write("GET /live HTTP/1.1\r\nHost: x\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+             "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n\r\n");
+  ASSERT_TRUE(hung.waitForReadyRead(5000));
+  EXPECT_TRUE(hung.peek(12) == "HTTP/1.1 101") << hung.peek(200).toStdString();
+  EXPECT_TRUE(hung.waitForDisconnected(10000));
+  Live again(httpPort);
+  EXPECT_TRUE(waitUntil([&] { return again.opened; }));
 }
 
 TEST_F(ServiceWeb, ReloadMovesThePageOrKeepsItWhenTheNewPortIsTaken) {
