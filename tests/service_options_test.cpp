@@ -180,6 +180,12 @@ TEST(ServiceOptions, NumbersOutOfRangeOrNotFiniteAreRefusedOnTheLineAndInTheFile
       {"mqtt-rate", "0", true},            {"mqtt-rate", "2.5", true},
       {"mqtt-rate", "-1", false},          {"mqtt-rate", "inf", false},
       {"mqtt-rate", "nan", false},         {"mqtt-rate", "1e999", false},
+      // The page's address takes the forms of the Modbus one.
+      {"http", "8080", true},              {"http", "[::1]:8080", true},
+      {"http", "[::1]", false},            {"http", "0", false},
+      {"http-max-clients", "256", true},   {"http-max-clients", "0", false},
+      {"http-idle-timeout", "0.5", true},  {"http-idle-timeout", "nan", false},
+      {"http-idle-timeout", "86401", false},
   };
   TempDir dir;
   const std::string file = dir.file("n.conf");

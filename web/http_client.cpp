@@ -9,8 +9,22 @@
 #include "web/page_server.h"
 
 namespace {
+
 constexpr qint64 kMostUnsent = 1 << 20;  // bytes a stream leaves unsent before it waits
+
+// The status line and the headers every answer carries: nothing cached, nothing sniffed.
+QByteArray headLines(int status, const QByteArray& type, bool close,
+                      const QByteArray& extra) {
+  QByteArray h = "HTTP/1.1 " + QByteArray::number(status) + ' ' + http::ReasonPhrase(status) +
+                 "\r\n";
+  h += "Content-Type: " + type + "\r\n";
+  h += "Cache-Control: no-store\r\nX-Content-Type-Options: nosniff\r\n";
+  h += "Referrer-Policy: no-referrer\r\n";
+  h += close ? "Connection: close\r\n" : "Connection: keep-alive\r\n";
+  return h + extra;
 }
+
+}  // namespace
 
 HttpClient::HttpClient(QTcpSocket* socket, PageServer* server)
     : m_socket(socket), m_server(server) {
@@ -100,17 +114,6 @@ void HttpClient::finish() {
   m_idle.start();
   if (m_socket->bytesAvailable() > 0)
     QTimer::singleShot(0, this, [this] { readRequests(); });
-}
-
-static QByteArray headLines(int status, const QByteArray& type, bool close,
-                            const QByteArray& extra) {
-  QByteArray h = "HTTP/1.1 " + QByteArray::number(status) + ' ' + http::ReasonPhrase(status) +
-                 "\r\n";
-  h += "Content-Type: " + type + "\r\n";
-  h += "Cache-Control: no-store\r\nX-Content-Type-Options: nosniff\r\n";
-  h += "Referrer-Policy: no-referrer\r\n";
-  h += close ? "Connection: close\r\n" : "Connection: keep-alive\r\n";
-  return h + extra;
 }
 
 void HttpClient::respond(int status, const QByteArray& type, const QByteArray& body,

@@ -22,7 +22,7 @@ class LivePush : public QObject {
   bool full() const;
   // A socket whose buffered request is a WebSocket handshake for /live.
   void adopt(QTcpSocket* socket);
-  // What a push carries now; `changed` tells whether it holds a value not sent yet.
+  // Sends `message` (the newest value) to every client that has room for it.
   void push(const QByteArray& message);
   // An event for every client, and for those that come later (the newest few are kept).
   void event(const QByteArray& message);
