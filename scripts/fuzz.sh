@@ -10,7 +10,7 @@ here=$(cd "$(dirname "$0")/.." && pwd)
 seconds=${1:-60}
 build="$here/build-fuzz"
 harnesses=(reply_frame_fuzz identification_fuzz data_block_fuzz para_file_fuzz data_block_reader_fuzz
-           command_line_fuzz broker_url_fuzz ini_text_fuzz)
+           command_line_fuzz broker_url_fuzz ini_text_fuzz http_head_fuzz)
 
 command -v clang++ > /dev/null || { echo "fuzz.sh: clang++ is needed" >&2; exit 1; }
 CC=clang CXX=clang++ cmake -S "$here" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \

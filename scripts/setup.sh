@@ -26,3 +26,11 @@ if [ ${#missing[@]} -gt 0 ]; then
   $sudo_cmd apt-get update -q
   DEBIAN_FRONTEND=noninteractive $sudo_cmd apt-get install -y -q --no-install-recommends "${missing[@]}"
 fi
+
+# The page's chart library, pinned by web/package-lock.json, into web/node_modules (not part of the
+# tree): the build embeds its files into the service, so nothing is fetched when the page opens.
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+if [ ! -f "$here/web/node_modules/uplot/dist/uPlot.iife.min.js" ] ||
+   [ "$here/web/package-lock.json" -nt "$here/web/node_modules/.package-lock.json" ]; then
+  (cd "$here/web" && npm ci --ignore-scripts --no-audit --no-fund --loglevel=error)
+fi

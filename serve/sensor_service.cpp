@@ -65,6 +65,7 @@ SensorService::SensorService(const ServiceOptions& options, std::vector<std::str
 
 SensorService::~SensorService() {
   RemoveRawValuesListener(onRawValues, this);
+  if (m_web) RemoveRawValuesListener(PageServer::onSample, m_web.get());
   stopPublisher();
   if (m_sensor) m_sensor->stop();
 }
@@ -260,6 +261,17 @@ void SensorService::finishSecond(bool lost) {
     m_history->append(m_sensorId, row);
 }
 
+history::Reader* SensorService::historyReader() const {
+  if (!m_reader && m_history && !m_sensorId.empty()) {
+    std::string error;
+    m_reader = history::SqlReader::open(m_historyTarget, m_sensorId, &error);
+    if (!m_reader && !m_readerFailed)
+      LogLine(kLogWarning, "history: the live page cannot read it: %s", error.c_str());
+    m_readerFailed = !m_reader;
+  }
+  return m_reader.get();
+}
+
 bool SensorService::startHistory() {
   if (m_options.history == "off") {
     // Turned off by a reload: what the old store holds is still committed, off the polling.
@@ -269,6 +281,7 @@ bool SensorService::startHistory() {
       m_history->stop();
       m_retiredStores.push_back(std::move(m_history));
     }
+    m_reader.reset();
     return true;
   }
   std::string target = m_options.history;
@@ -301,6 +314,9 @@ bool SensorService::startHistory() {
   }
   LogLine(kLogInfo, "history: every second kept in %s for %d days",
           store->target().display().c_str(), options.days);
+  m_historyTarget = target;
+  m_reader.reset();
+  m_readerFailed = false;
   if (m_history) {
     // The old writer commits what it holds on its own thread; polling goes on meanwhile.
     m_history->stop();
@@ -317,6 +333,7 @@ void SensorService::reapRetiredStores(bool wait) {
 
 void SensorService::holdPage(int page, const uint16_t* words) {
   std::memcpy(m_pages[page], words, sizeof m_pages[page]);
+  m_pagesRead = true;
   pages::PayloadToPage(m_pages[page], page, parameter);
 }
 
@@ -449,6 +466,7 @@ bool SensorService::openSensor() {
   m_connected = true;
   if (m_publisher) m_publisher->setSensorConnected(true);
   m_sensorId = m_options.mqtt.sensorId.empty() ? publish::DefaultSensorId(id) : m_options.mqtt.sensorId;
+  m_reader.reset();
   recordEvent("connected", m_device + ": board " + std::to_string(id.board) + ", CCD type " +
                                std::to_string(id.ccdType) + ", firmware " +
                                std::to_string(id.firmwareVersion) + " \"" + id.firmware + "\"");
@@ -518,12 +536,24 @@ void SensorService::applyReload() {
       startModbus();
     }
   }
+  if (next.httpAddress != old.httpAddress || next.httpPort != old.httpPort ||
+      next.httpMaxClients != old.httpMaxClients || next.httpIdleTimeout != old.httpIdleTimeout ||
+      next.staleAfter != old.staleAfter) {
+    if (!startWeb()) {
+      m_options.httpAddress = old.httpAddress;
+      m_options.httpPort = old.httpPort;
+      m_options.httpMaxClients = old.httpMaxClients;
+      m_options.httpIdleTimeout = old.httpIdleTimeout;
+      startWeb();
+    }
+  }
   if (next.mqtt != old.mqtt) {
     stopPublisher();
     if (m_connected) startPublisher();
     if (m_connected)
       m_sensorId = next.mqtt.sensorId.empty() ? publish::DefaultSensorId(CurrentSensorIdentity())
                                        : next.mqtt.sensorId;
+    m_reader.reset();
   }
   if (next.history != old.history || next.historyDays != old.historyDays) {
     if (!startHistory()) {
@@ -567,7 +597,7 @@ int SensorService::run() {
     LogLine(kLogError, "cannot write the traffic log %s", m_options.traceFile.c_str());
     return 1;
   }
-  if (!startModbus()) return 1;
+  if (!startModbus() || !startWeb()) return 1;
   if (!startHistory()) return 1;
   AddRawValuesListener(onRawValues, this);
   QObject::connect(&m_statusTimer, &QTimer::timeout, [this] {
@@ -641,6 +671,8 @@ int SensorService::run() {
   }
 
   m_modbus.reset();
+  if (m_web) RemoveRawValuesListener(PageServer::onSample, m_web.get());
+  m_web.reset();
   stopPublisher();
   if (m_connected) CloseCom(com);
   m_connected = false;

@@ -1,7 +1,7 @@
 // One sensor as a service: the port opened and the sensor identified, both RAM pages read,
 // raw values polled at the line's pace, through the same link, parameter and run-loop
 // operations as the window and the monitor sub-command. Reconnects when the port goes and
-// comes back; serves the values over Modbus TCP and MQTT. Single thread: Modbus requests,
+// comes back; serves the values over Modbus TCP, MQTT and a read-only web page. Single thread: Modbus requests,
 // signals and timers run nested in the polling loop's event handling, as a window press does;
 // a Modbus write is carried to the sensor from there and answered once it is confirmed.
 #pragma once
@@ -11,9 +11,11 @@
 #include <string>
 
 #include "core/second_aggregator.h"
+#include "history/sql_reader.h"
 #include "history/store.h"
 #include "modbus/modbus_server.h"
 #include "serve/service_options.h"
+#include "web/page_server.h"
 
 class MqttPublisher;
 struct PublisherConfig;
@@ -27,7 +29,7 @@ namespace sim {
 class VirtualSensor;
 }
 
-class SensorService : public RegisterSource {
+class SensorService : public RegisterSource, public WebSource {
  public:
   // `given`: the keys the command line set, which a reload of the file leaves alone.
   SensorService(const ServiceOptions& options, std::vector<std::string> given);
@@ -48,10 +50,17 @@ class SensorService : public RegisterSource {
   // Puts an event of `kind` ("alarm", ...) with `text` into the history, stamped now; nothing
   // when the history is off or the sensor not yet identified. Never waits on the store.
   void recordEvent(const std::string& kind, const std::string& text);
+  // WebSource (serve/web_feed.cpp).
+  WebServiceState webState() const override;
+  bool webPages(uint16_t out[2][15]) const override;
+  // The history's read side for the page's chart, events and CSV; null: none kept yet.
+  history::Reader* historyReader() const override;
 
  private:
   static void onRawValues(void* self, const LiveSample& sample);
   bool startModbus();
+  // Starts (or moves) the page server; false, with the old one kept, when it cannot listen.
+  bool startWeb();
   void startPublisher();
   // Opens the store the options name; false (logged) when the target cannot be a store.
   bool startHistory();
@@ -89,6 +98,10 @@ class SensorService : public RegisterSource {
   std::string m_device;
   std::unique_ptr<sim::VirtualSensor> m_sensor;
   std::unique_ptr<ModbusServer> m_modbus;
+  std::unique_ptr<PageServer> m_web;
+  // The page's view of the history: opened when first asked for, once the sensor has its id.
+  mutable std::unique_ptr<history::SqlReader> m_reader;
+  mutable bool m_readerFailed = false;  // its failure logged once
   std::unique_ptr<MqttPublisher> m_publisher;
   QTimer m_watchdog;
   QTimer m_wake;
@@ -97,6 +110,7 @@ class SensorService : public RegisterSource {
   std::unique_ptr<history::Store> m_history;
   std::vector<std::unique_ptr<history::Store>> m_retiredStores;
   history::SecondAggregator m_seconds;
+  std::string m_historyTarget;  // where the store is (a path or postgresql://...)
   std::string m_sensorId;  // the rows' sensor id: --mqtt-id, else from identification
 
   bool m_connected = false;
@@ -114,6 +128,7 @@ class SensorService : public RegisterSource {
   std::string m_status;       // the service's part of STATUS=, the broker's is added
 
   uint16_t m_pages[2][regmap::kPageWords] = {};
+  bool m_pagesRead = false;      // both pages came from the sensor at least once
   LiveSample m_newest;           // the newest raw-values reply; sequence 0: none yet
   double m_pollingSince = -1.0;  // when the polling loop last began
 };

@@ -26,6 +26,8 @@ struct Key {
 const Key kKeys[] = {{"port", false},         {"modbus", false},
                      {"modbus-writable", true}, {"modbus-unit", false},
                      {"modbus-max-clients", false}, {"modbus-idle-timeout", false},
+                     {"http", false},         {"http-max-clients", false},
+                     {"http-idle-timeout", false},
                      {"stale-after", false},  {"mqtt", false},
                      {"mqtt-id", false},      {"mqtt-user", false},
                      {"mqtt-ca", false},      {"mqtt-rate", false},
@@ -134,6 +136,20 @@ bool apply(ServiceOptions* o, const std::string& key, const std::string& value, 
       *error = "modbus: " + quoted(value) + " is not [ADDRESS:]PORT: " + why;
       return false;
     }
+  } else if (key == "http") {
+    std::string why;
+    if (value.empty()) {
+      o->httpAddress.clear();
+      o->httpPort = 0;
+    } else if (!ParseModbusListen(value, &o->httpAddress, &o->httpPort, &why)) {
+      *error = "http: " + quoted(value) + " is not [ADDRESS:]PORT: " + why;
+      return false;
+    }
+  } else if (key == "http-max-clients") {
+    if (!parseWhole(value, kClientsLow, kClientsHigh, &o->httpMaxClients)) {
+      *error = key + ": " + quoted(value) + " is not a number of clients from 1 to 256";
+      return false;
+    }
   } else if (key == "modbus-writable" || key == "simulate") {
     bool on = false;
     if (!parseBool(value, &on)) {
@@ -151,8 +167,8 @@ bool apply(ServiceOptions* o, const std::string& key, const std::string& value, 
       *error = key + ": " + quoted(value) + " is not a number of clients from 1 to 256";
       return false;
     }
-  } else if (key == "modbus-idle-timeout" || key == "stale-after") {
-    const bool idle = key == "modbus-idle-timeout";
+  } else if (key == "modbus-idle-timeout" || key == "http-idle-timeout" || key == "stale-after") {
+    const bool idle = key != "stale-after";
     const double most = idle ? kMostIdleSeconds : kMostStaleSeconds;
     double seconds = 0;
     if (!parseFinite(value, &seconds) || seconds <= 0 || seconds > most) {
@@ -160,7 +176,9 @@ bool apply(ServiceOptions* o, const std::string& key, const std::string& value, 
                std::to_string(static_cast<int>(most));
       return false;
     }
-    (idle ? o->modbusIdleTimeout : o->staleAfter) = seconds;
+    (key == "modbus-idle-timeout" ? o->modbusIdleTimeout
+     : key == "http-idle-timeout" ? o->httpIdleTimeout
+                                  : o->staleAfter) = seconds;
   } else if (key == "trace") {
     o->traceFile = value;
   } else if (key == "history") {
@@ -350,10 +368,12 @@ bool CheckServiceOptions(const ServiceOptions& o, std::string* error) {
   }
   if (o.modbusUnit < kUnitLow || o.modbusUnit > kUnitHigh ||
       o.modbusMaxClients < kClientsLow || o.modbusMaxClients > kClientsHigh ||
+      o.httpMaxClients < kClientsLow || o.httpMaxClients > kClientsHigh ||
       !(o.modbusIdleTimeout > 0 && o.modbusIdleTimeout <= kMostIdleSeconds) ||
+      !(o.httpIdleTimeout > 0 && o.httpIdleTimeout <= kMostIdleSeconds) ||
       !(o.staleAfter > 0 && o.staleAfter <= kMostStaleSeconds) || o.historyDays < 1 ||
       o.historyDays > kMostHistoryDays) {
-    *error = "a number of the Modbus or history settings is out of its range";
+    *error = "a number of the Modbus, HTTP or history settings is out of its range";
     return false;
   }
   // Read again as a whole: options put together by other code than the parser above pass the
@@ -376,10 +396,11 @@ bool CheckServiceOptions(const ServiceOptions& o, std::string* error) {
 
 std::string ServiceHelpText() {
   return "Usage: orvex-zevord --port DEVICE [--modbus [ADDRESS:]PORT [--modbus-writable]]\n"
-         "                   [--mqtt URL] [--history TARGET] [--config FILE]\n"
+         "                   [--http [ADDRESS:]PORT] [--mqtt URL] [--history TARGET]\n"
+         "                   [--config FILE]\n"
          "Runs one ORVEX sensor as a service: polls its live values at the line's pace,\n"
-         "serves them to a PLC over Modbus TCP and to the plant over MQTT, and keeps every\n"
-         "second of them in a database.\n\n"
+         "serves them to a PLC over Modbus TCP, to the plant over MQTT and to a browser as a\n"
+         "read-only live page, and keeps every second of them in a database.\n\n"
          "  --port DEVICE            the sensor's serial port (/dev/ttyUSB0, /dev/serial/by-id/...)\n"
          "  --modbus [ADDRESS:]PORT  serve Modbus TCP on ADDRESS (127.0.0.1 when left out;\n"
          "                           0.0.0.0 serves every network): an IPv4 address, an IPv6\n"
@@ -390,6 +411,12 @@ std::string ServiceHelpText() {
          "  --modbus-max-clients N   Modbus connections held at once, 1 to 256 (default 16)\n"
          "  --modbus-idle-timeout S  close a Modbus client silent for S seconds, at most 86400\n"
          "                           (default 60)\n"
+         "  --http [ADDRESS:]PORT    serve the read-only live page on ADDRESS (127.0.0.1 when left\n"
+         "                           out), with the same address forms as --modbus\n"
+         "  --http-max-clients N     live pages (WebSockets) at once, 1 to 256 (default 16); four\n"
+         "                           times as many other HTTP connections\n"
+         "  --http-idle-timeout S    close an HTTP connection idle (a live page that answers no\n"
+         "                           ping) for S seconds, at most 86400 (default 60)\n"
          "  --stale-after S          the newest value counts as stale S seconds after its reply,\n"
          "                           at most 3600 (default 1)\n"
          "  --mqtt URL               publish to mqtt://HOST[:PORT]/PREFIX or mqtts://...\n"

@@ -16,6 +16,11 @@ struct ServiceOptions {
   int modbusUnit = 1;           // the unit id answered besides 0 and 255; others get 0x0B
   int modbusMaxClients = 16;    // connections held at once; one more is closed at once
   double modbusIdleTimeout = 60.0;  // seconds without a request before a client is closed
+  std::string httpAddress;      // empty: no web page
+  int httpPort = 0;
+  int httpMaxClients = 16;      // live-page WebSockets at once (four times as many other
+                                // HTTP connections); one more is refused with 503
+  double httpIdleTimeout = 60.0;  // seconds without a request (or a pong) before a close
   double staleAfter = 1.0;      // seconds after which the newest value no longer counts
   // The broker (empty mqtt.url: no publishing): mqtt, mqtt-user, mqtt-ca, mqtt-id and mqtt-rate,
   // read by the broker options' one rule. The password is never among the settings.
@@ -38,7 +43,7 @@ struct ParsedCommandLine {
 
 // `args` without the program name. Every text of the line quoted in `error` is escaped.
 ParsedCommandLine ParseServiceCommandLine(const std::vector<std::string>& args);
-// "[ADDRESS:]PORT", the address 127.0.0.1 when left out. ADDRESS is a dotted IPv4 address, an
+// "[ADDRESS:]PORT" for --modbus and --http alike, the address 127.0.0.1 when left out. ADDRESS is a dotted IPv4 address, an
 // IPv6 address in brackets ("[::1]:1502", kept without them in `address`) or a host name of
 // letters, digits and hyphens (resolved by whoever listens, not here). False for anything else,
 // with the reason in `why` when given; `address` and `port` are then untouched.

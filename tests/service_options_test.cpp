@@ -188,6 +188,12 @@ TEST(ServiceOptions, NumbersOutOfRangeOrNotFiniteAreRefusedOnTheLineAndInTheFile
       {"history-days", "1", true},         {"history-days", "36500", true},
       {"history-days", "0", false},        {"history-days", "36501", false},
       {"history-days", "1.5", false},
+      // The page's address takes the forms of the Modbus one.
+      {"http", "8080", true},              {"http", "[::1]:8080", true},
+      {"http", "[::1]", false},            {"http", "0", false},
+      {"http-max-clients", "256", true},   {"http-max-clients", "0", false},
+      {"http-idle-timeout", "0.5", true},  {"http-idle-timeout", "nan", false},
+      {"http-idle-timeout", "86401", false},
   };
   TempDir dir;
   const std::string file = dir.file("n.conf");
