@@ -162,7 +162,7 @@ TEST_F(ServiceWeb, OnlyGetIsServedAndNoRequestWritesToTheSensor) {
 // What a confused or hostile client sends gets a clear answer and the connection closed; the
 // service goes on serving.
 TEST_F(ServiceWeb, MalformedAndHugeRequestsAreAnsweredAndHarmNothing) {
-  startWeb();
+  startWeb({"--history", "off"});
   const struct {
     const char* name;
     QByteArray request;
@@ -196,7 +196,7 @@ TEST_F(ServiceWeb, MalformedAndHugeRequestsAreAnsweredAndHarmNothing) {
     slow.waitForBytesWritten(1000);
   }
   EXPECT_EQ(readAnswer(slow).status, 200);
-  // No history is kept by this service: the history's endpoints say so.
+  // This service keeps no history: the history's endpoints say so.
   for (const char* target : {"/api/history", "/api/events", "/api/csv"}) {
     const Answer a = get(httpPort, target);
     EXPECT_EQ(a.status, 503) << target;
