@@ -4,6 +4,11 @@ namespace spc {
 
 bool BuildShiftReport(const std::vector<history::SecondRow>& rows, const ReportRequest& request,
                       ShiftReport* out, std::string* error) {
+  return BuildShiftReport(MinuteSubgroups(rows), request, out, error);
+}
+
+bool BuildShiftReport(std::vector<Subgroup> subgroups, const ReportRequest& request,
+                      ShiftReport* out, std::string* error) {
   if (request.to <= request.from) {
     if (error) *error = "the report's stretch ends before it begins";
     return false;
@@ -14,8 +19,8 @@ bool BuildShiftReport(const std::vector<history::SecondRow>& rows, const ReportR
   r.from = request.from;
   r.to = request.to;
   r.utcOffset = request.utcOffset;
-  for (const Subgroup& g : MinuteSubgroups(rows))
-    if (g.start() >= r.from && g.start() < r.to) r.subgroups.push_back(g);
+  for (Subgroup& g : subgroups)
+    if (g.start() >= r.from && g.start() < r.to) r.subgroups.push_back(std::move(g));
   if (request.baseline) {
     r.limits = *request.baseline;
   } else if (!ComputeBaseline(r.subgroups, BaselineRange(), &r.limits, error)) {

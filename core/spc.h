@@ -44,5 +44,9 @@ struct ReportRequest {
 // `rows` holds at least the stretch [from, to); rows outside it are left out of the report.
 bool BuildShiftReport(const std::vector<history::SecondRow>& rows, const ReportRequest& request,
                       ShiftReport* out, std::string* error);
+// The same from minute subgroups already pooled (in time order), for a reader that folds a long
+// stretch an hour at a time and never holds its seconds at once.
+bool BuildShiftReport(std::vector<Subgroup> subgroups, const ReportRequest& request,
+                      ShiftReport* out, std::string* error);
 
 }  // namespace spc

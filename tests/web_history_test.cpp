@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <chrono>
 #include <functional>
+#include <utility>
 
 #include "core/history_buckets.h"
 #include "web/page_server.h"
@@ -37,6 +38,11 @@ class MadeUpStore : public history::Reader {
       return false;
     }
     out->clear();
+    if (!fixed.empty()) {
+      for (const history::SecondRow& r : fixed)
+        if (r.second >= from && r.second < to) out->push_back(r);
+      return true;
+    }
     for (int64_t s = from; s < to; ++s) {
       if (s >= kStart + kDay && s < kStart + 2 * kDay) continue;
       history::SecondRow r;
@@ -57,6 +63,7 @@ class MadeUpStore : public history::Reader {
       out->push_back({s * 1000, "alarm", "out of tolerance"});
     return true;
   }
+  std::vector<history::SecondRow> fixed;  // served instead of the made-up year when set
   int calls = 0;
   int failAfter = -1;  // calls that succeed before the store fails; -1: never
   int64_t widest = 0;
@@ -155,6 +162,12 @@ TEST_F(WebHistory, AFailingStoreIsNeverASuccess) {
   Got g = get(QStringLiteral("/api/history?from=%1&to=%2").arg(kStart).arg(kStart + kDay));
   EXPECT_EQ(g.status, 500);
   EXPECT_NE(g.body.indexOf("disk I/O error"), -1) << g.body.toStdString();
+  // The statistics fail whole when a later hour cannot be read, not on the hours read so far.
+  store.calls = 0;
+  store.failAfter = 1;
+  g = get(QStringLiteral("/api/spc?from=%1&to=%2").arg(kStart).arg(kStart + 3 * 3600));
+  EXPECT_EQ(g.status, 500);
+  EXPECT_NE(g.body.indexOf("disk I/O error"), -1) << g.body.toStdString();
   store.calls = 0;
   store.failAfter = 3;
   g = get(QStringLiteral("/api/csv?from=%1&to=%2").arg(kStart).arg(kStart + kDay));
@@ -173,6 +186,105 @@ TEST_F(WebHistory, EventsAreTheNewestThousandOfTheRange) {
   ASSERT_EQ(events.size(), 1000);
   EXPECT_EQ(static_cast<int64_t>(events.last().toObject()["wall_ms"].toDouble()),
             (kStart + 4999 * 60) * 1000);
+}
+
+// Six minutes of six replies worked by hand (the stretch the limits' own tests use), and an
+// hour later one minute far off. The range starts so that the hourly reads split minute 5
+// between two reads. First hour as baseline: centre 501.194 px, sigma R-bar/d2 = 16/6/2.534 =
+// 1.05235 px; for a minute of 6 replies UCL 502.483, LCL 499.906; minute 5 (mean 503.667) and
+// the far-off minute (n 3, UCL 503.017) are beyond: rule 1, above.
+class WebSpc : public WebHistory {
+ protected:
+  static constexpr int64_t kT0 = 1797487200;  // 2026-12-17 06:00 UTC
+  void SetUp() override {
+    WebHistory::SetUp();
+    const int minutes[6][2][3] = {{{499, 500, 501}, {500, 501, 502}},
+                                  {{500, 500, 501}, {501, 501, 503}},
+                                  {{498, 500, 500}, {499, 500, 503}},
+                                  {{501, 502, 502}, {502, 503, 502}},
+                                  {{499, 500, 500}, {501, 500, 500}},
+                                  {{503, 504, 504}, {503, 504, 504}}};
+    for (int m = 0; m < 6; ++m)
+      for (int s = 0; s < 2; ++s) store.fixed.push_back(Row(kT0 + 60 * m + 7 * s, minutes[m][s]));
+    const int far[3] = {530, 531, 532};
+    store.fixed.push_back(Row(kT0 + 3600, far));
+  }
+  static history::SecondRow Row(int64_t second, const int (&v)[3]) {
+    history::SecondRow r;
+    r.second = second;
+    r.count = 3;
+    r.min = static_cast<uint16_t>(std::min({v[0], v[1], v[2]}));
+    r.max = static_cast<uint16_t>(std::max({v[0], v[1], v[2]}));
+    r.mean = (v[0] + v[1] + v[2]) / 3.0;
+    r.sumSquares = double(v[0]) * v[0] + double(v[1]) * v[1] + double(v[2]) * v[2];
+    r.inTolerance = 3;
+    r.setPoint = 500;
+    r.tolerance = 10;
+    return r;
+  }
+  QJsonObject spc(int64_t from, int64_t to) {
+    const Got g = get(QStringLiteral("/api/spc?from=%1&to=%2").arg(from).arg(to));
+    EXPECT_EQ(g.status, 200) << g.body.toStdString();
+    return QJsonDocument::fromJson(g.body).object();
+  }
+};
+
+TEST_F(WebSpc, LimitsAndARuleOneViolationAsWorkedByHand) {
+  const int64_t from = kT0 + 303 - 3600, to = kT0 + 2 * 3600;
+  const QJsonObject o = spc(from, to);
+  ASSERT_TRUE(o["available"].toBool()) << o["reason"].toString().toStdString();
+  EXPECT_EQ(o["chart"].toString(), "X-bar/R");
+  const QJsonObject b = o["baseline"].toObject();
+  EXPECT_EQ(b["minutes"].toInt(), 6);
+  EXPECT_EQ(b["sigma_name"].toString(), "R-bar/d2");
+  EXPECT_NEAR(b["centre_px"].toDouble(), 501.194, 0.001);
+  EXPECT_NEAR(b["sigma_px"].toDouble(), 1.05235, 0.00001);
+
+  // Minute 5 was read in two pieces and is still one minute of six replies.
+  ASSERT_EQ(o["minutes_total"].toInt(), 7);
+  const QJsonArray start = o["minute_start"].toArray(), n = o["replies"].toArray(),
+                   mean = o["mean_px"].toArray(), ucl = o["ucl_px"].toArray(),
+                   lcl = o["lcl_px"].toArray(), spread = o["spread_px"].toArray();
+  ASSERT_EQ(start.size(), 7);
+  EXPECT_EQ(static_cast<int64_t>(start[5].toDouble()), kT0 + 300);
+  EXPECT_EQ(n[5].toInt(), 6);
+  EXPECT_NEAR(mean[5].toDouble(), 503.667, 0.001);
+  EXPECT_NEAR(spread[2].toDouble(), 5, 1e-9);
+  EXPECT_NEAR(ucl[0].toDouble(), 502.483, 0.001);
+  EXPECT_NEAR(lcl[0].toDouble(), 499.906, 0.001);
+  EXPECT_NEAR(ucl[6].toDouble(), 503.017, 0.001) << "a minute of 3 replies has wider limits";
+
+  // Rule 1 at both; the far-off minute also completes rule 2 with minute 5.
+  std::vector<std::pair<int64_t, QString>> ruleOne;
+  for (const QJsonValue& e : o["violations"].toArray())
+    if (e.toObject()["rule"].toInt() == 1)
+      ruleOne.emplace_back(static_cast<int64_t>(e.toObject()["minute_start"].toDouble()),
+                           e.toObject()["side"].toString());
+  const std::vector<std::pair<int64_t, QString>> expected = {{kT0 + 300, "above"},
+                                                             {kT0 + 3600, "above"}};
+  EXPECT_EQ(ruleOne, expected);
+  // Capability: the range as a whole has its indices; an hour with one minute says why not.
+  const QJsonObject whole = o["whole"].toObject();
+  EXPECT_EQ(whole["sigma_within_name"].toString(), "R-bar/d2");
+  EXPECT_TRUE(whole["cp"].isDouble() && whole["ppk"].isDouble()) << whole["reason"].toString().toStdString();
+  EXPECT_EQ(whole["lsl_px"].toDouble(), 490);
+  const QJsonArray hours = o["hours"].toArray();
+  ASSERT_EQ(hours.size(), 3);
+  const QJsonObject second = hours[1].toObject();
+  EXPECT_TRUE(second["cp"].isNull());
+  EXPECT_EQ(second["reason"].toString(), "fewer than 5 minutes");
+}
+
+// Too few minutes for limits: no chart kind, no limits, no indices, the reason, and the minute
+// means that there are still charted.
+TEST_F(WebSpc, TooFewMinutesGiveTheReasonAndNoLimits) {
+  const QJsonObject o = spc(kT0, kT0 + 4 * 60);
+  EXPECT_FALSE(o["available"].toBool());
+  EXPECT_NE(o["reason"].toString().indexOf("4 minute(s)"), -1) << o["reason"].toString().toStdString();
+  EXPECT_TRUE(o["chart"].isNull());
+  EXPECT_TRUE(o["whole"].isNull());
+  EXPECT_EQ(o["mean_px"].toArray().size(), 4);
+  EXPECT_TRUE(o["ucl_px"].toArray()[0].isNull());
 }
 
 int main(int argc, char** argv) {

@@ -126,17 +126,4 @@ QByteArray LiveEvent(int64_t wallMs, const char* kind, const std::string& text) 
                              {"text", QString::fromStdString(text)}});
 }
 
-QByteArray Spc(int64_t from, int64_t to) {
-  return compact(QJsonObject{{"from", static_cast<double>(from)},
-                             {"to", static_cast<double>(to)},
-                             {"available", false},
-                             {"reason", "statistics of record are not kept by this service yet"},
-                             {"subgroup_s", 60},
-                             {"subgroups", QJsonArray()},
-                             {"limits", QJsonValue()},
-                             {"violations", QJsonArray()},
-                             {"cp", QJsonValue()},
-                             {"cpk", QJsonValue()}});
-}
-
 }  // namespace webjson

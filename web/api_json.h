@@ -24,7 +24,5 @@ QByteArray Events(int64_t from, int64_t to, const std::vector<history::Event>& e
                   bool truncated);
 // One event as the WebSocket pushes it.
 QByteArray LiveEvent(int64_t wallMs, const char* kind, const std::string& text);
-// The control chart and capability: nothing yet, in the shape they will have.
-QByteArray Spc(int64_t from, int64_t to);
 
 }  // namespace webjson

@@ -25,6 +25,8 @@ constexpr int kPushMs = 100;              // at most 10 pushes a second per clie
 constexpr int64_t kHeartbeatMs = 1000;    // a push without a new value, so the age moves on
 constexpr int64_t kMostRangeSeconds = 400LL * 86400;  // history, events, statistics
 constexpr int64_t kMostCsvSeconds = 31LL * 86400;     // a month of rows, about 200 MB
+// A month of minutes: the statistics hold every minute of the range (about 100 bytes each).
+constexpr int64_t kMostSpcSeconds = 31LL * 86400;
 constexpr int kMostPoints = 4000, kDefaultPoints = 1000;
 constexpr size_t kMostEvents = 1000;
 
@@ -243,11 +245,12 @@ void PageServer::handle(HttpClient* client, const http::RequestHead& head) {
       (!value("to").empty() && !parseSeconds(value("to"), &to)))
     return client->respondJsonError(400, "from and to are whole seconds since 1970-01-01 UTC");
   if (to <= from) return client->respondJsonError(400, "to must lie after from");
-  const int64_t most = path == "/api/csv" ? kMostCsvSeconds : kMostRangeSeconds;
+  const int64_t most = path == "/api/csv"   ? kMostCsvSeconds
+                       : path == "/api/spc" ? kMostSpcSeconds
+                                            : kMostRangeSeconds;
   if (to - from > most)
     return client->respondJsonError(
         413, QStringLiteral("a range of at most %1 days").arg(most / 86400));
-  if (path == "/api/spc") return client->respond(200, "application/json", webjson::Spc(from, to));
 
   history::Reader* reader = m_source->historyReader();
   if (!reader) return client->respondJsonError(503, "no history kept");
@@ -263,6 +266,8 @@ void PageServer::handle(HttpClient* client, const http::RequestHead& head) {
     return webwalk::AnswerHistory(client, reader, from, to, points);
   }
   if (path == "/api/csv") return webwalk::AnswerCsv(client, reader, from, to);
+  if (path == "/api/spc")
+    return webwalk::AnswerSpc(client, reader, from, to, m_source->spcBaseline());
   std::vector<history::Event> events;
   std::string error;
   if (!reader->events(from, to, &events, &error))

@@ -15,6 +15,7 @@
 
 #include "core/history_rows.h"
 #include "core/live_sample.h"
+#include "core/spc_limits.h"
 
 class QTcpServer;
 class HttpClient;
@@ -46,6 +47,9 @@ class WebSource {
   virtual bool webPages(uint16_t out[2][15]) const = 0;
   // The history store's read side; null when no history is kept.
   virtual history::Reader* historyReader() const = 0;
+  // The control limits the user fixed from a baseline of their choosing; null (the default):
+  // each range is judged by limits from its own first hour.
+  virtual const spc::Limits* spcBaseline() const { return nullptr; }
 };
 
 // A log line: a journal priority (3 error, 4 warning, 5 notice, 6 info) and text.

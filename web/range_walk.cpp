@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "core/history_buckets.h"
+#include "core/spc.h"
 #include "web/api_json.h"
+#include "web/spc_json.h"
 #include "web/http_client.h"
 
 namespace webwalk {
@@ -97,7 +99,58 @@ class CsvWalk : public Walk {
   void failed(const std::string&) override { m_client->failStream(); }
 };
 
+class SpcWalk : public Walk {
+ public:
+  SpcWalk(HttpClient* c, history::Reader* r, int64_t from, int64_t to, const spc::Limits* baseline)
+      : Walk(c, r, from, to), m_from(from), m_to(to), m_hasBaseline(baseline != nullptr) {
+    if (baseline) m_baseline = *baseline;
+  }
+
+ private:
+  bool take(const std::vector<history::SecondRow>& rows) override {
+    // A minute may straddle two reads; the builder carries it over. Rows are pooled in time
+    // order whatever order the store gives them in.
+    m_sorted = rows;
+    std::sort(m_sorted.begin(), m_sorted.end(),
+              [](const history::SecondRow& a, const history::SecondRow& b) { return a.second < b.second; });
+    for (const history::SecondRow& row : m_sorted) {
+      if (row.count <= 0) continue;
+      if (!m_builder.empty() && spc::FloorDiv(row.second, 60) != m_builder.minute())
+        m_subgroups.push_back(m_builder.finish());
+      m_builder.add(row);
+    }
+    return true;
+  }
+  void done() override {
+    if (!m_builder.empty()) m_subgroups.push_back(m_builder.finish());
+    spc::ReportRequest request;
+    request.from = m_from;
+    request.to = m_to;
+    request.baseline = m_hasBaseline ? &m_baseline : nullptr;
+    spc::ShiftReport report;
+    std::string why;
+    // The report takes a copy: without limits the minute means are still charted from ours.
+    const bool built = spc::BuildShiftReport(m_subgroups, request, &report, &why);
+    m_client->respond(200, "application/json",
+                      webjson::Spc(m_from, m_to, m_subgroups, built ? &report : nullptr, why));
+  }
+  void failed(const std::string& why) override {
+    m_client->respondJsonError(500, "the history could not be read: " + QString::fromStdString(why));
+  }
+  int64_t m_from, m_to;
+  bool m_hasBaseline;
+  spc::Limits m_baseline;
+  spc::SubgroupBuilder m_builder;
+  std::vector<spc::Subgroup> m_subgroups;
+  std::vector<history::SecondRow> m_sorted;
+};
+
 }  // namespace
+
+void AnswerSpc(HttpClient* client, history::Reader* reader, int64_t from, int64_t to,
+               const spc::Limits* baseline) {
+  (new SpcWalk(client, reader, from, to, baseline))->start();
+}
 
 void AnswerHistory(HttpClient* client, history::Reader* reader, int64_t from, int64_t to,
                    int points) {

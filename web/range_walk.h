@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "core/history_rows.h"
+#include "core/spc_limits.h"
 
 class HttpClient;
 
@@ -20,5 +21,11 @@ void AnswerHistory(HttpClient* client, history::Reader* reader, int64_t from, in
 // Streams [from, to) as CSV with a header naming the units; a store that fails midway cuts the
 // connection, so the download is seen to be incomplete.
 void AnswerCsv(HttpClient* client, history::Reader* reader, int64_t from, int64_t to);
+
+// Answers `client` with the control chart and capability of [from, to) as JSON: the minutes
+// are pooled as the hours are read, so only the minutes are held; limits from `baseline`, or
+// from the first hour of the range when it is null. 500 with the store's reason.
+void AnswerSpc(HttpClient* client, history::Reader* reader, int64_t from, int64_t to,
+               const spc::Limits* baseline);
 
 }  // namespace webwalk
