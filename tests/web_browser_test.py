@@ -3,17 +3,19 @@
 
 Starts the virtual sensor (orvex-sensor-sim) behind a link, the service on it with the page on a
 free loopback port, and checks what a person at the line sees: the measured value changing, the
-chart filling, an event once the sensor goes silent, and (when the service keeps a history) the
-CSV download equal to the store's rows. With --screenshots DIR it also saves the page at 1024x600,
+chart filling, the control-chart panel, an event once the sensor goes silent, and the CSV
+download equal to the rows of the service's SQLite history, read here with sqlite3. With --screenshots DIR it also saves the page at 1024x600,
 1920x1080 and 1920x1080 dark into DIR (for the documentation, not in every run).
 
 Run with /usr/bin/python3, where Debian's selenium is found."""
 import argparse
 import json
+import math
 import os
 import shutil
 import signal
 import socket
+import sqlite3
 import subprocess
 import sys
 import tempfile
@@ -50,6 +52,21 @@ def get(port, path):
         return e.code, e.read(), e.headers
 
 
+def csv_of(rows):
+    """The CSV the service gives for `rows` of history_seconds, formatted as its C code does."""
+    lines = ["time,second,count,min_px,max_px,mean_px,stddev_px,in_tolerance,set_point_px,"
+             "tolerance_px,connected\r\n"]
+    for second, count, mn, mx, mean, sum_squares, in_tol, sp, tol, connected in rows:
+        sd = 0.0
+        if count > 1:
+            var = (sum_squares - count * mean * mean) / (count - 1)
+            sd = math.sqrt(var) if var > 0 else 0.0
+        when = time.strftime("%Y-%m-%dT%H:%M:%SZ", time.gmtime(second))
+        lines.append("%s,%d,%d,%u,%u,%.3f,%.3f,%d,%u,%u,%d\r\n" % (
+            when, second, count, mn, mx, mean, sd, in_tol, sp, tol, 1 if connected else 0))
+    return "".join(lines)
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--service", required=True)
@@ -78,8 +95,9 @@ def main():
         os.symlink(pty, device)
         port = free_port()
         log = open(os.path.join(tmp, "service.log"), "w")
-        service = subprocess.Popen([args.service, "--port", device, "--http", str(port)],
-                                   stderr=log, stdout=log)
+        store = os.path.join(tmp, "history.sqlite")
+        service = subprocess.Popen([args.service, "--port", device, "--http", str(port),
+                                    "--history", store], stderr=log, stdout=log)
         procs.append(service)
 
         def state():
@@ -141,18 +159,44 @@ def main():
                 driver.save_screenshot(os.path.join(args.screenshots, name))
             viewport(1920, 1080)
 
-        # The history: the CSV of the range on show is the store's rows. Without a store the
-        # service says so, and this part waits for one.
-        status, body, headers = get(port, "/api/csv")
-        if status == 503:
-            print("skipped part: the CSV download against the store's rows (this service keeps "
-                  "no history yet: /api/csv answers 503 \"no history kept\")")
-            assert "off" in driver.find_element("id", "csv").get_attribute("class").split()
+        # The control chart: a few minutes are needed for limits, so a run of seconds shows the
+        # panel's reason (the service's own words) and the minute means stored so far.
+        wait_for("the control chart's minutes", lambda: int(driver.find_element(
+            "id", "spc-chart").get_attribute("data-minutes") or 0) >= 1, seconds=90)
+        spc_state = driver.find_element("id", "spc").get_attribute("data-state")
+        if spc_state == "reason":
+            status, body, _ = get(port, f"/api/spc?from={int(time.time()) - 3600}&to={int(time.time()) + 1}")
+            assert status == 200, (status, body)
+            reason = json.loads(body)["reason"]
+            assert reason and text("spc") == f"X̄ chart, Cp, Cpk: — ({reason})", (text("spc"), reason)
         else:
-            assert status == 200, status
-            assert headers.get("Content-Disposition", "").startswith("attachment"), headers
-            href = driver.find_element("id", "csv").get_attribute("href")
-            assert "/api/csv?from=" in href, href
+            assert spc_state == "limits" and "Cp" in text("spc"), text("spc")
+        assert driver.find_element("css selector", "#spc-chart canvas")
+
+        # The CSV download of a range is the store's rows of that range: read the service's
+        # SQLite file directly (read-only) up to the newest second it has committed.
+        def newest_stored():
+            try:
+                with sqlite3.connect(f"file:{store}?mode=ro", uri=True) as db:
+                    return db.execute("SELECT MAX(second) FROM history_seconds").fetchone()[0]
+            except sqlite3.Error:
+                return None
+        newest = wait_for("rows in the history file", newest_stored)
+        frm, to = newest - 3600, newest + 1
+        with sqlite3.connect(f"file:{store}?mode=ro", uri=True) as db:
+            assert db.execute("SELECT COUNT(DISTINCT sensor) FROM history_seconds").fetchone()[0] == 1
+            rows = db.execute(
+                "SELECT second, count, min, max, mean, sum_squares, in_tolerance, set_point,"
+                " tolerance, connected FROM history_seconds WHERE second >= ? AND second < ?"
+                " ORDER BY second", (frm, to)).fetchall()
+        assert len(rows) >= 2, rows
+        status, body, headers = get(port, f"/api/csv?from={frm}&to={to}")
+        assert status == 200, status
+        assert headers.get("Content-Disposition", "").startswith("attachment"), headers
+        assert body.decode() == csv_of(rows), (body[:400], csv_of(rows)[:400])
+        href = driver.find_element("id", "csv").get_attribute("href")
+        assert "/api/csv?from=" in href, href
+        assert "off" not in driver.find_element("id", "csv").get_attribute("class").split()
 
         # The sensor goes silent (its process ends, as a cable pulled): the value is greyed as
         # stale with its age, and the event list says what happened.
@@ -167,7 +211,8 @@ def main():
                              for k in ("stale", "lost")))
         if args.screenshots:
             driver.save_screenshot(os.path.join(args.screenshots, "web-stale.png"))
-        print("ok: value changes, chart fills, pages shown, stale value and event after silence")
+        print("ok: value changes, chart fills, pages shown, control-chart panel, CSV equals the "
+              "store's rows, stale value and event after silence")
         return 0
     finally:
         if driver:

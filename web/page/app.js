@@ -161,6 +161,7 @@ function chooseRange(seconds) {
   setCsv(now - seconds, now);
   refreshHistory();
   drawLive();
+  if (spcPlot) refreshSpc();
 }
 
 async function refreshHistory() {
@@ -181,6 +182,7 @@ async function showChosen() {
   const h = await askHistory(from, to);
   if (h) drawHistory(h); else plot.setData([[], [], [], [], [], []]);
   setCsv(from, to);
+  refreshSpc();
 }
 
 // --- the reading and the state line
@@ -268,13 +270,117 @@ function escapeHtml(s) {
   return String(s).replace(/[&<>"']/g, (c) => ({ '&': '&amp;', '<': '&lt;', '>': '&gt;', '"': '&quot;', "'": '&#39;' }[c]));
 }
 
-async function refreshSpc() {
+// --- the control chart: the X-bar of each minute against its limits, from /api/spc. Fixed
+// buffers of at most MAX_MINUTES minutes (the server sends no more than a day of them).
+const MAX_MINUTES = 1440;
+const spcCols = { t: new Float64Array(MAX_MINUTES), mean: new Float64Array(MAX_MINUTES),
+                  centre: new Float64Array(MAX_MINUTES), ucl: new Float64Array(MAX_MINUTES),
+                  lcl: new Float64Array(MAX_MINUTES) };
+const spcMarks = new Int32Array(MAX_MINUTES);  // indices of minutes that complete a rule
+let spcMarkCount = 0, spcMinutes = 0, spcPlot = null, spcAskedAt = 0;
+
+// The rings on violating minutes, drawn over the series.
+function drawMarks(u) {
+  const ctx = u.ctx, r = 5 * devicePixelRatio;
+  ctx.save();
+  ctx.strokeStyle = css('--bad'); ctx.lineWidth = 2 * devicePixelRatio;
+  for (let i = 0; i < spcMarkCount; i++) {
+    const k = spcMarks[i];
+    const x = u.valToPos(spcCols.t[k], 'x', true), y = u.valToPos(spcCols.mean[k], 'y', true);
+    ctx.beginPath(); ctx.arc(x, y, r, 0, 2 * Math.PI); ctx.stroke();
+  }
+  ctx.restore();
+}
+
+function makeSpcPlot() {
+  const el = $('spc-chart');
+  const accent = css('--accent'), bad = css('--bad'), muted = css('--muted'), line = css('--line');
+  const axis = { stroke: muted, grid: { stroke: line, width: 1 }, ticks: { stroke: line },
+                 font: '11px system-ui, sans-serif' };
+  const opts = {
+    width: el.clientWidth || 300, height: el.clientHeight || 160,
+    legend: { show: false },
+    cursor: { drag: { x: false, y: false } },
+    scales: { x: { time: true } },
+    axes: [axis, Object.assign({ size: 48 }, axis)],
+    series: [
+      {},
+      { label: 'X̄', stroke: accent, width: 1, points: { show: true, size: 3 } },
+      { label: 'centre', stroke: muted, width: 1, dash: [6, 4] },
+      { label: 'UCL', stroke: bad, width: 1, dash: [2, 3] },
+      { label: 'LCL', stroke: bad, width: 1, dash: [2, 3] },
+    ],
+    hooks: { draw: [drawMarks] },
+  };
+  if (spcPlot) spcPlot.destroy();
+  spcPlot = new uPlot(opts, [[], [], [], [], []], el);
+}
+
+// The range the control chart shows: the strip chart's, but at least the last hour (a few
+// minutes give no limits).
+function spcRange() {
+  if (rangeS === 0 && chosen) return chosen;
   const now = Date.now() / 1000;
-  const { status, body } = await getJson(`api/spc?from=${Math.floor(now - 28800)}&to=${Math.ceil(now)}`);
-  if (status !== 200) { $('spc').textContent = body.error || `statistics: ${status}`; return; }
-  if (!body.available) { $('spc').textContent = `X̄ chart, Cp, Cpk: — (${body.reason})`; return; }
-  const f = (x) => (x === null ? '—' : x.toFixed(2));
-  $('spc').textContent = `${body.subgroups.length} subgroups of ${body.subgroup_s} s · Cp ${f(body.cp)} · Cpk ${f(body.cpk)} · ${body.violations.length} rule violations`;
+  return { from: now - Math.max(rangeS, 3600), to: now };
+}
+
+function showSpcText(text, state) {
+  $('spc').textContent = text;
+  $('spc').dataset.state = state;
+}
+
+async function refreshSpc() {
+  spcAskedAt = Date.now();
+  const { from, to } = spcRange();
+  const { status, body } = await getJson(`api/spc?from=${Math.floor(from)}&to=${Math.ceil(to)}`);
+  if (status !== 200) {
+    spcMinutes = 0; spcMarkCount = 0;
+    spcPlot.setData([[], [], [], [], []]);
+    $('spc-chart').dataset.minutes = '0';
+    showSpcText(status === 503 ? 'X̄ chart, Cp, Cpk: — (no history kept by this service)'
+                               : `X̄ chart, Cp, Cpk: — (${body.error || 'statistics: ' + status})`,
+                'error');
+    return;
+  }
+  const m = Math.min(body.minute_start.length, MAX_MINUTES);
+  const limits = body.available;
+  for (let i = 0; i < m; i++) {
+    spcCols.t[i] = body.minute_start[i]; spcCols.mean[i] = body.mean_px[i];
+    spcCols.centre[i] = limits ? body.centre_px[i] : NaN;
+    spcCols.ucl[i] = limits ? body.ucl_px[i] : NaN;
+    spcCols.lcl[i] = limits ? body.lcl_px[i] : NaN;
+  }
+  spcMinutes = m; spcMarkCount = 0;
+  // Violations name their minute; several rules on one minute give one ring.
+  let k = 0;
+  for (const v of body.violations) {
+    while (k < m && spcCols.t[k] < v.minute_start) k++;
+    if (k < m && spcCols.t[k] === v.minute_start &&
+        (spcMarkCount === 0 || spcMarks[spcMarkCount - 1] !== k)) spcMarks[spcMarkCount++] = k;
+  }
+  const sub = (a) => a.subarray(0, m);
+  spcPlot.setData(limits ? [sub(spcCols.t), sub(spcCols.mean), sub(spcCols.centre), sub(spcCols.ucl), sub(spcCols.lcl)]
+                         : [sub(spcCols.t), sub(spcCols.mean), [], [], []]);
+  spcPlot.setScale('x', { min: from, max: to });
+  $('spc-chart').dataset.minutes = String(m);
+  $('spc-chart').dataset.violations = String(spcMarkCount);
+
+  if (!limits) {
+    $('spc-kind').textContent = 'X̄ of each minute';
+    showSpcText(`X̄ chart, Cp, Cpk: — (${body.reason})`, 'reason');
+    return;
+  }
+  $('spc-kind').textContent = `${body.chart === 'X-bar/R' ? 'X̄/R' : 'X̄/s'} of each minute`;
+  const w = body.whole, f = (x) => (x === null ? '—' : x.toFixed(2));
+  const sigmaName = w.sigma_within_name.replace('R-bar', 'R̄').replace('s-bar', 's̄');
+  const parts = [];
+  if (w.cp === null) parts.push(`Cp, Cpk: — (${w.reason})`);
+  else parts.push(`Cp ${f(w.cp)} · Cpk ${f(w.cpk)} (σ within = ${sigmaName} = ${w.sigma_within_px.toFixed(3)} px)`);
+  if (w.pp !== null) parts.push(`Pp ${f(w.pp)} · Ppk ${f(w.ppk)} (σ overall = ${w.sigma_overall_px.toFixed(3)} px)`);
+  parts.push(`${body.minutes_total} minutes`);
+  const n = body.violations.length;
+  parts.push(n === 0 ? 'no rule violations' : `${n}${body.violations_truncated ? '+' : ''} rule violations`);
+  showSpcText(parts.join(' · '), 'limits');
 }
 
 // --- the live link
@@ -313,13 +419,19 @@ $('show-range').addEventListener('click', showChosen);
 $('csv').addEventListener('click', (e) => { if (historyKept === false) e.preventDefault(); });
 window.addEventListener('resize', () => {
   if (plot) plot.setSize({ width: $('chart').clientWidth, height: $('chart').clientHeight });
+  if (spcPlot) spcPlot.setSize({ width: $('spc-chart').clientWidth, height: $('spc-chart').clientHeight });
 });
-window.matchMedia('(prefers-color-scheme: dark)').addEventListener('change', () => { makePlot(); drawLive(); });
+window.matchMedia('(prefers-color-scheme: dark)').addEventListener('change', () => {
+  makePlot(); drawLive(); makeSpcPlot(); refreshSpc();
+});
 
 makePlot();
+makeSpcPlot();
 chooseRange(600);
 connect();
-refreshPages(); refreshEvents(); refreshSpc();
+refreshPages(); refreshEvents();
 setInterval(() => { showReading(); drawLive(); }, 500);
-setInterval(() => { refreshPages(); refreshSpc(); }, 10000);
+setInterval(refreshPages, 10000);
+// A minute closes once a minute: ask again after 15 s, or at once when the range changed.
+setInterval(() => { if (Date.now() - spcAskedAt > 15000) refreshSpc(); }, 5000);
 setInterval(() => { if (rangeS && historyKept && Date.now() - historyAskedAt > 30000) refreshHistory(); }, 5000);
