@@ -197,7 +197,7 @@ TEST_F(ServiceWeb, MalformedAndHugeRequestsAreAnsweredAndHarmNothing) {
   }
   EXPECT_EQ(readAnswer(slow).status, 200);
   // This service keeps no history: the history's endpoints say so.
-  for (const char* target : {"/api/history", "/api/events", "/api/csv"}) {
+  for (const char* target : {"/api/history", "/api/events", "/api/spc", "/api/csv"}) {
     const Answer a = get(httpPort, target);
     EXPECT_EQ(a.status, 503) << target;
     EXPECT_EQ(json(a.body)["error"], "no history kept") << target;

@@ -301,7 +301,10 @@ function makeSpcPlot() {
     width: el.clientWidth || 300, height: el.clientHeight || 160,
     legend: { show: false },
     cursor: { drag: { x: false, y: false } },
-    scales: { x: { time: true } },
+    // A few px around one lone minute rather than uPlot's 0 to 1000 for a flat series.
+    scales: { x: { time: true },
+              y: { range: (u, min, max) => (max - min < 1 ? [min - 2, max + 2]
+                                                           : uPlot.rangeNum(min, max, 0.1, true)) } },
     axes: [axis, Object.assign({ size: 48 }, axis)],
     series: [
       {},
