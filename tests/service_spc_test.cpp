@@ -1,0 +1,71 @@
+// The service's control chart against the virtual sensor on a pseudo-terminal: with a
+// baseline fixed in its store whose limits the live values lie far outside, the first minute
+// of live rows that closes breaks rule 1, which lands as an alarm event in the store and
+// sets discrete input 4 for the PLC.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <ctime>
+
+#include "history/baseline_table.h"
+#include "history/sql_reader.h"
+#include "tests/support/service_fixture.h"
+#include "tests/support/spc_rows.h"
+
+namespace {
+
+constexpr const char* kSensor = "line3";
+
+class ServiceSpc : public Service {
+ protected:
+  std::string store = dir.file("history.sqlite");
+
+  std::vector<history::Event> alarms() {
+    std::string error;
+    auto reader = history::SqlReader::open(store, kSensor, &error);
+    std::vector<history::Event> all, out;
+    if (reader && reader->events(0, int64_t{1} << 40, &all, &error))
+      for (const history::Event& e : all)
+        if (e.kind == "alarm") out.push_back(e);
+    return out;
+  }
+  template <typename Condition>
+  bool waitFor(Condition done, double seconds) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (!done()) {
+      if (std::chrono::steady_clock::now() > until || service.state() == QProcess::NotRunning)
+        return false;
+      service.waitForReadyRead(200);
+      log += service.readAllStandardError().toStdString();
+    }
+    return true;
+  }
+};
+
+TEST_F(ServiceSpc, AMinuteOutsideTheStoredBaselineIsAnAlarmAndDiscreteInput4) {
+  // Two hours ago, ten minutes around 2 px: the virtual sensor measures nowhere near that.
+  const int64_t now = static_cast<int64_t>(std::time(nullptr));
+  const int64_t from = (now - 7200) / 60 * 60;
+  std::string error;
+  ASSERT_TRUE(spctest::WriteMinutes(store, kSensor, from, 10, 2.0, &error)) << error;
+  history::StoredBaseline baseline;
+  baseline.found = true;
+  baseline.from = from;
+  baseline.to = from + 600;
+  baseline.setAt = now;
+  ASSERT_TRUE(history::WriteBaseline(store, kSensor, baseline, &error)) << error;
+
+  start({"--history", QString::fromStdString(store), "--mqtt-id", kSensor});
+  ASSERT_TRUE(waitForLog("judged by the baseline")) << log;
+  ASSERT_TRUE(polling()) << log;
+  // Nothing judged before a minute closes: the input is clear.
+  EXPECT_EQ(modbus({"di", "4", "1"}), "values 0") << log;
+  // A minute closes at the latest when the next one begins (plus the store's commit).
+  ASSERT_TRUE(waitFor([&] { return !alarms().empty(); }, 150)) << log;
+  const history::Event first = alarms().front();
+  EXPECT_EQ(first.text.rfind("rule 1 above", 0), 0u) << first.text;
+  EXPECT_NE(log.find("control chart: rule 1"), std::string::npos) << log;
+  EXPECT_EQ(modbus({"di", "4", "1"}), "values 1") << log;
+}
+
+}  // namespace
