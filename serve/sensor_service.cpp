@@ -299,6 +299,9 @@ void SensorService::onViolation(const spc::Violation& v) {
   const std::string text = spc::DescribeViolation(v, offset);
   LogLine(kLogNotice, "control chart: %s", text.c_str());
   recordEvent("alarm", text);
+  if (m_publisher)
+    m_publisher->publishControlChartAlarm(publish::ControlChartAlarmPayload(
+        v.rule, v.minute, v.side == spc::Side::Above, v.mean, v.z, text));
 }
 
 history::Reader* SensorService::historyReader() const {
