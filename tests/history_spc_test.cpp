@@ -93,6 +93,8 @@ TEST_F(SpcCommand, ReportIsAPdfJudgedByTheStoredBaseline) {
   ASSERT_TRUE(text.waitForFinished(30000));
   const std::string page = text.readAllStandardOutput().toStdString();
   EXPECT_NE(page.find("line3"), std::string::npos) << page;
+  // The header names the stored ten minutes, not the first hour of the range (all thirty).
+  EXPECT_NE(page.find("(10 minutes,"), std::string::npos) << page;
   // The shift to 356 px breaks rule 1 against the baseline of the first ten minutes.
   EXPECT_NE(page.find("rule 1"), std::string::npos) << page;
 }
