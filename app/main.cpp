@@ -1,5 +1,6 @@
 // orvex-zevor [--simulate[=SCENARIO]] [--port DEVICE] [--trace FILE] [--help] [--version]
 // orvex-zevor COMMAND [options]: a sub-command (cli/command_table.h), no window.
+#include <QApplication>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -10,12 +11,14 @@
 #include "app/port_watch.h"
 #include "app/startup.h"
 #include "cli/command_line.h"
+#include "cli/commands.h"
 #include "cli/options.h"
 #include "cli/window_options.h"
 #include "link/trace.h"
 #include "platform/serial.h"
 #include "platform/ui.h"
 #include "platform/widgets/widgets_ui.h"
+#include "report/shift_report.h"
 #include "sim/virtual_sensor.h"
 
 namespace {
@@ -62,6 +65,14 @@ int main(int argc, char** argv) {
     if (!error.empty()) {
       std::fprintf(stderr, "orvex-zevor: %s (see --help)\n", cli::OneLine(error).c_str());
       return 2;
+    }
+    if (std::strcmp(argv[1], "spc") == 0) {
+      // The shift report is drawn with Qt Widgets: an application for them, on the offscreen
+      // platform unless one is named, since a report needs no screen.
+      if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+      QApplication app(argc, argv);
+      cli::SetShiftReportWriter(&report::WriteShiftReport);
+      return RunCommandLine(argc, argv);
     }
     return RunCommandLine(argc, argv);
   }

@@ -83,6 +83,24 @@ const Details kDetails[] = {
      "Exit status: 0 ok, 1 the store cannot be read, 2 usage, 5 the output cannot be\n"
      "written.\n",
      true},
+    {"spc",
+     "spc baseline: takes the minutes of a sensor in [--from, --to) as the baseline of its\n"
+     "control chart, stores it beside the history (the service judges by it from its next\n"
+     "start or reload) and prints the limits. Refused when the range holds fewer than 5\n"
+     "minutes with two or more replies.\n"
+     "spc report: writes the shift report of [--from, --to) as an A4 PDF: the chart of the\n"
+     "minute means and of their spread, the rule violations, Cp/Cpk per hour. Judged by the\n"
+     "stored baseline, else by the first hour of the range.\n\n"
+     "  --sensor ID            the sensor's id (as for history)\n"
+     "  --from TIME, --to TIME 2026-12-17T10:00:00Z (UTC, seconds optional) or\n"
+     "                         '2026-12-17 10:00[:00]' (local time)\n"
+     "  --pdf FILE             report: the PDF to write (replaced whole or not at all)\n"
+     "  --history TARGET       a SQLite file or postgresql://[user@]host[:port]/dbname\n"
+     "                         (default: the service's file, as for history)\n"
+     "  --help                 show this text\n\n"
+     "Exit status: 0 ok, 1 the store cannot be read or written or gives no limits,\n"
+     "2 usage, 5 the PDF cannot be written.\n",
+     true},
 };
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <cstdio>
+#include <memory>
 
 #include "cli/command_table.h"
 #include "cli/commands.h"
@@ -40,7 +41,9 @@ int RunCommandLine(int argc, char** argv) {
     return kExitUsage;
   }
   // The line is decided: only now the event loop the port needs (no window, no display).
-  QCoreApplication app(argc, argv);
+  // The program may have made one already (a QApplication for a command that draws a PDF).
+  std::unique_ptr<QCoreApplication> app;
+  if (!QCoreApplication::instance()) app = std::make_unique<QCoreApplication>(argc, argv);
   int status = kExitUsage;
   for (const Runner& r : kRunners)
     if (o.command == r.name) status = r.run(o);

@@ -158,6 +158,9 @@ Options Parse(const std::vector<std::string>& args) {
   bool haveBroker = false, brokerGiven = false;
   bool haveFrom = false, haveCsv = false, haveTrace = false;
   std::vector<std::string> positional;
+  // history and spc read the store by the same options.
+  const bool store = o.command == "history" || o.command == "spc";
+  bool havePdf = false;
   for (size_t i = 1; i < args.size() && o.error.empty(); ++i) {
     const std::string& a = args[i];
     std::string value;
@@ -172,25 +175,26 @@ Options Parse(const std::vector<std::string>& args) {
       havePort = true;
     } else if (TakeValue(args, i, "--trace", &o.traceFile, &o.error)) {
       haveTrace = true;
-    } else if (o.command == "history" && TakeValue(args, i, "--sensor", &o.sensor, &o.error)) {
+    } else if (store && TakeValue(args, i, "--sensor", &o.sensor, &o.error)) {
       if (o.error.empty() && !publish::IsValidSensorId(o.sensor))
         o.error = "--sensor takes 1 to 64 of A-Z a-z 0-9 - _ . , not '" + o.sensor + "'";
-    } else if (o.command == "history" && TakeValue(args, i, "--from", &value, &o.error)) {
+    } else if (store && TakeValue(args, i, "--from", &value, &o.error)) {
       haveFrom = true;
       if (o.error.empty() && !ParseTime(value, &o.from)) o.error = "--from " + timeForms(value);
-    } else if (o.command == "history" && TakeValue(args, i, "--to", &value, &o.error)) {
+    } else if (store && TakeValue(args, i, "--to", &value, &o.error)) {
       haveTo = true;
       if (o.error.empty() && !ParseTime(value, &o.to)) o.error = "--to " + timeForms(value);
     } else if (o.command == "history" && a == "--csv") {
       haveCsv = true;
     } else if (o.command == "history" && a == "--json") {
       o.json = true;
-    } else if (o.command == "history" &&
-               TakeValue(args, i, "--history", &o.historyTarget, &o.error)) {
+    } else if (store && TakeValue(args, i, "--history", &o.historyTarget, &o.error)) {
       history::Target target;
       std::string why;
       if (o.error.empty() && !history::ParseTarget(o.historyTarget, &target, &why))
         o.error = "--history: " + why;
+    } else if (o.command == "spc" && TakeValue(args, i, "--pdf", &o.file, &o.error)) {
+      havePdf = true;
     } else if (a == "--strict" && o.command == "send") {
       o.strict = true;
     } else if (a == "--json" && o.command == "info") {
@@ -233,17 +237,28 @@ Options Parse(const std::vector<std::string>& args) {
   if (havePort && o.port.empty()) o.error = "--port needs a device name, not an empty text";
   else if (o.simulate && havePort) o.error = "--simulate and --port exclude each other";
   else if (o.command == "get" && !haveTo) o.error = "get needs --to FILE";
-  else if (o.command == "history" && (havePort || o.simulate || haveTrace))
-    o.error = "history reads the store, not the sensor: --port, --simulate and --trace do not apply";
-  else if (o.command == "history" && (o.sensor.empty() || !haveFrom || !haveTo))
-    o.error = "history needs --sensor ID, --from TIME and --to TIME";
-  else if (o.command == "history" && o.from >= o.to)
+  else if (store && (havePort || o.simulate || haveTrace))
+    o.error = o.command + " reads the store, not the sensor: --port, --simulate and --trace do not apply";
+  else if (o.command == "spc" && (positional.empty() ||
+                                  (positional[0] != "baseline" && positional[0] != "report")))
+    o.error = positional.empty() ? "spc needs baseline or report"
+                                 : "spc takes baseline or report, not '" + positional[0] + "'";
+  else if (o.command == "spc" && positional.size() > 1)
+    o.error = "unexpected argument '" + positional[1] + "'";
+  else if (store && (o.sensor.empty() || !haveFrom || !haveTo))
+    o.error = o.command + " needs --sensor ID, --from TIME and --to TIME";
+  else if (o.command == "spc" && positional[0] == "report" && (!havePdf || o.file.empty()))
+    o.error = "spc report needs --pdf FILE";
+  else if (o.command == "spc" && positional[0] == "baseline" && havePdf)
+    o.error = "spc baseline writes no PDF: --pdf does not apply";
+  else if (store && o.from >= o.to)
     o.error = "--from must come before --to";
   else if (o.command == "history" && haveCsv && o.json)
     o.error = "--csv and --json exclude each other";
   else if ((o.command == "send" || o.command == "compare") && positional.size() != 1)
     o.error = o.command + " needs one FILE";
-  else if ((o.command != "send" && o.command != "compare") && !positional.empty())
+  else if (o.command != "send" && o.command != "compare" && o.command != "spc" &&
+           !positional.empty())
     o.error = "unexpected argument '" + positional[0] + "'";
   else if (haveSeconds && haveCount) o.error = "--seconds and --count exclude each other";
   // An empty address would silently publish nothing: the user asked for a broker.
@@ -252,6 +267,7 @@ Options Parse(const std::vector<std::string>& args) {
   else if (o.mqtt.url.empty() && brokerGiven)
     o.error = "the --mqtt-... options and --ha-discovery need --mqtt URL";
   if (o.error.empty() && (o.command == "send" || o.command == "compare")) o.file = positional[0];
+  if (o.error.empty() && o.command == "spc") o.spcVerb = positional[0];
   return o;
 }
 

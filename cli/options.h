@@ -36,6 +36,8 @@ struct Options {
   std::string sensor;            // --sensor ID (the id the service writes its rows under)
   long long from = 0, to = 0;    // --from, --to: seconds since 1970 UTC, [from, to)
   std::string historyTarget;     // --history TARGET; empty: the service's default file
+  // spc: the same store options; the sub-verb, and the report's --pdf FILE in `file`.
+  std::string spcVerb;           // "baseline" or "report"
 };
 
 // "2026-12-17T10:00:00Z" (UTC) or "2026-12-17 10:00[:00]" (local time, as the TZ environment

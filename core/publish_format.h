@@ -71,6 +71,12 @@ std::string ValuesPayload(const ValuesSample& sample);
 // The `alarm` payload: "out" when the measured value has left set point +/- tolerance,
 // "in" when it is back.
 std::string AlarmPayload(const ValuesSample& sample, bool inTolerance);
+// The control chart's alarm on the same topic, told apart by "kind":"control-chart": the rule
+// broken, the minute (UTC) that completed it, the side, the minute mean (px), its distance in
+// sigma of the mean, and `text` (spc::DescribeViolation's line). Sent unretained, so the
+// retained tolerance state stays what a later subscriber learns.
+std::string ControlChartAlarmPayload(int rule, int64_t minute, bool above, double mean, double z,
+                                     const std::string& text);
 
 // Home Assistant's MQTT discovery: one retained configuration message per figure, under
 // homeassistant/sensor/<object id>/config, that points at the `values`, `alarm` and `status`

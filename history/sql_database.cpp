@@ -24,6 +24,11 @@ const char* const kSchema[] = {
     "CREATE INDEX IF NOT EXISTS history_events_by_time ON history_events (sensor, ms)",
     // Retention deletes by time alone, over every sensor of the store.
     "CREATE INDEX IF NOT EXISTS history_seconds_by_time ON history_seconds (second)",
+    // Version 2: the baseline the user fixed for a sensor's control chart, one per sensor.
+    // Going from 1 to 2 only adds this table.
+    "CREATE TABLE IF NOT EXISTS history_baselines ("
+    " sensor TEXT NOT NULL PRIMARY KEY, from_second BIGINT NOT NULL, to_second BIGINT NOT NULL,"
+    " set_at BIGINT NOT NULL)",
 };
 
 // An arbitrary constant of this program's own, the key of the lock above.
@@ -73,7 +78,8 @@ bool createSchema(QSqlDatabase& db, std::string* error) {
       version = q.value(0).toInt();
     }
   }
-  if (ok && version == 0) {
+  if (ok && version < kSchemaVersion) {
+    // A new store, or an older one whose missing tables the statements above just made.
     QSqlQuery q(db);
     q.prepare(QStringLiteral("INSERT INTO history_schema (version) VALUES (?)"));
     q.addBindValue(kSchemaVersion);

@@ -10,7 +10,8 @@
 namespace history {
 
 // The schema this program writes; a store with a higher version is refused, not changed.
-constexpr int kSchemaVersion = 1;
+// A store of version 1 is brought to 2 by adding the baseline table.
+constexpr int kSchemaVersion = 2;
 
 // Opens `target` on a new connection named `name`. Writable: SQLite in WAL mode with
 // synchronous=NORMAL (a commit survives a crash of the program; a power cut may take the

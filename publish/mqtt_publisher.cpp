@@ -329,6 +329,10 @@ void MqttPublisher::enqueue(publish::Message message) {
   }
 }
 
+void MqttPublisher::publishControlChartAlarm(const std::string& payload) {
+  enqueue({"alarm", payload, 1, false});
+}
+
 void MqttPublisher::publishSample(const rawcsv::RawSample& raw, long long receivedMicros,
                                   const char* wallClock, double now) {
   if (!m_thread.joinable()) return;

@@ -82,6 +82,9 @@ class MqttPublisher {
   // Whether the owner reaches its sensor: published retained on `sensor` now, again at every
   // connection to the broker, and as "lost" before a clean stop. Call after start().
   void setSensorConnected(bool connected);
+  // A control-chart alarm (core/publish_format.h's payload) on `alarm`, unretained: the
+  // retained message there stays the tolerance state. Never waits on the network.
+  void publishControlChartAlarm(const std::string& payload);
 
   PublisherCounts counts() const;
   // The broker as the network thread last found it: "connecting", "connected",

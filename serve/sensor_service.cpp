@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 
 #include "core/page_map.h"
 #include "link/exchange.h"
@@ -22,6 +23,8 @@
 #include "platform/timing.h"
 #include "publish/broker_config.h"
 #include "publish/mqtt_publisher.h"
+#include "core/spc_shifts.h"
+#include "history/baseline_table.h"
 #include "history/store_target.h"
 #include "publish/sensor_identity.h"
 #include "serve/service_log.h"
@@ -34,6 +37,8 @@ namespace {
 constexpr double kRetrySeconds = 1.0; // between two tries to reach a sensor that is not there
 constexpr double kDrainSeconds = 0.1; // values still queued for the broker at the end
 constexpr int kStatusRefreshMs = 10000; // STATUS= tells the history's counts this fresh
+constexpr int kChartCheckMs = 5000;     // a silent line's last minute is judged this late
+constexpr int kChartGraceSeconds = 3;   // after its end
 
 int64_t wallMsNow() {
   return std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -74,8 +79,10 @@ void SensorService::onRawValues(void* self, const LiveSample& sample) {
   auto* s = static_cast<SensorService*>(self);
   s->m_newest = sample;
   history::SecondRow finished;
-  if (s->m_history && s->m_seconds.add(sample, &finished))
+  if (s->m_history && s->m_seconds.add(sample, &finished)) {
     s->m_history->append(s->m_sensorId, finished);
+    s->m_chart.add(finished);
+  }
   // The set point and tolerance travel with every reply: the held first page follows them,
   // except in a reply asked for before a write confirmed new ones.
   if (s->m_repliesToPassOver > 0) {
@@ -126,6 +133,7 @@ void SensorService::liveValues(regmap::LiveValues* v) const {
   v->tolerance = m_pages[0][7];
   v->connected = m_connected;
   v->polling = m_polling;
+  v->outOfControl = m_chart.outOfControl();
 }
 
 void SensorService::pages(uint16_t out[2][regmap::kPageWords]) const {
@@ -257,8 +265,43 @@ void SensorService::recordEvent(const std::string& kind, const std::string& text
 
 void SensorService::finishSecond(bool lost) {
   history::SecondRow row;
-  if (m_history && (lost ? m_seconds.lineLost(&row) : m_seconds.flush(&row)))
+  if (m_history && (lost ? m_seconds.lineLost(&row) : m_seconds.flush(&row))) {
     m_history->append(m_sensorId, row);
+    m_chart.add(row);
+  }
+}
+
+void SensorService::loadBaseline() {
+  m_chartSensor = m_sensorId;
+  spc::Limits limits;
+  bool found = false;
+  if (m_history && !m_sensorId.empty()) {
+    std::string error;
+    // A store just made may not be there yet: then no baseline was fixed in it either.
+    if (!history::StoredLimits(m_historyTarget, m_sensorId, &found, &limits, &error))
+      LogLine(kLogNotice, "control chart: %s", error.c_str());
+  }
+  if (found)
+    LogLine(kLogInfo, "control chart of %s: judged by the baseline %s .. %s (UTC): centre "
+            "%.3f px, sigma %.4f px over %d minutes", m_sensorId.c_str(),
+            spc::LocalDateTime(limits.from, 0).c_str(), spc::LocalDateTime(limits.to, 0).c_str(),
+            limits.centre, limits.sigma, limits.minutes);
+  else if (m_history && !m_sensorId.empty())
+    LogLine(kLogInfo, "control chart of %s: no baseline fixed; judged once an hour of rows "
+            "gives limits", m_sensorId.c_str());
+  m_chart.setLimits(found ? &limits : nullptr);
+}
+
+void SensorService::onViolation(const spc::Violation& v) {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  const int offset = localtime_r(&now, &local) ? static_cast<int>(local.tm_gmtoff) : 0;
+  const std::string text = spc::DescribeViolation(v, offset);
+  LogLine(kLogNotice, "control chart: %s", text.c_str());
+  recordEvent("alarm", text);
+  if (m_publisher)
+    m_publisher->publishControlChartAlarm(publish::ControlChartAlarmPayload(
+        v.rule, v.minute, v.side == spc::Side::Above, v.mean, v.z, text));
 }
 
 history::Reader* SensorService::historyReader() const {
@@ -467,6 +510,8 @@ bool SensorService::openSensor() {
   if (m_publisher) m_publisher->setSensorConnected(true);
   m_sensorId = m_options.mqtt.sensorId.empty() ? publish::DefaultSensorId(id) : m_options.mqtt.sensorId;
   m_reader.reset();
+  // A reconnect of the same sensor keeps the chart (and an hour being learnt) as it is.
+  if (m_sensorId != m_chartSensor) loadBaseline();
   recordEvent("connected", m_device + ": board " + std::to_string(id.board) + ", CCD type " +
                                std::to_string(id.ccdType) + ", firmware " +
                                std::to_string(id.firmwareVersion) + " \"" + id.firmware + "\"");
@@ -570,6 +615,8 @@ void SensorService::applyReload() {
   }
   LogLine(kLogNotice, "reload: configuration read again from %s", m_options.configFile.c_str());
   recordEvent("reload", "configuration read again from " + m_options.configFile);
+  // A baseline fixed since is taken up (or the one of another store or sensor id).
+  if (m_connected) loadBaseline();
   NotifyReady(m_connected ? "polling " + m_device : "waiting for the sensor on " + m_device);
 }
 
@@ -605,6 +652,15 @@ int SensorService::run() {
     if (m_history && !m_status.empty()) setStatus(m_status);
   });
   m_statusTimer.start(kStatusRefreshMs);
+  QObject::connect(&m_chartTimer, &QTimer::timeout, [this] {
+    // A few seconds' grace: the minute's last second may still be open in the aggregator.
+    m_chart.closeBefore(static_cast<int64_t>(std::time(nullptr)) - kChartGraceSeconds);
+    const std::string failed = m_chart.takeLearnFailure();
+    if (!failed.empty())
+      LogLine(kLogNotice, "control chart: no limits from the first hour (%s); the next hour is "
+              "taken", failed.c_str());
+  });
+  m_chartTimer.start(kChartCheckMs);
 
   const double watchdog = WatchdogInterval();
   if (watchdog > 0) {

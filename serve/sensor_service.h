@@ -14,6 +14,7 @@
 #include "history/sql_reader.h"
 #include "history/store.h"
 #include "modbus/modbus_server.h"
+#include "serve/control_chart.h"
 #include "serve/service_options.h"
 #include "web/page_server.h"
 
@@ -66,6 +67,9 @@ class SensorService : public RegisterSource, public WebSource {
   bool startHistory();
   // Finishes the open second into the store; `lost`: the line went, the row says so.
   void finishSecond(bool lost);
+  // The control chart's limits: the baseline stored for the sensor, else the first hour.
+  void loadBaseline();
+  void onViolation(const spc::Violation& v);
   // Ends the stores replaced by a reload once their writers have committed and stopped.
   void reapRetiredStores(bool wait);
   // The history's part of the status: rows written, failures, drops.
@@ -112,6 +116,10 @@ class SensorService : public RegisterSource, public WebSource {
   history::SecondAggregator m_seconds;
   std::string m_historyTarget;  // where the store is (a path or postgresql://...)
   std::string m_sensorId;  // the rows' sensor id: --mqtt-id, else from identification
+  // Judges the rows written to the store; its limits are those of m_chartSensor.
+  ControlChart m_chart{[this](const spc::Violation& v) { onViolation(v); }};
+  std::string m_chartSensor;
+  QTimer m_chartTimer;  // judges the last minute of a line that fell silent
 
   bool m_connected = false;
   bool m_polling = false;
