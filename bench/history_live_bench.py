@@ -115,6 +115,10 @@ def measure_service(args, device, history, pages):
         pushed0 = [c.messages for c in clients]
         seq0, t0, cpu0 = modbus.sequence(), time.monotonic(), cpu_seconds(service.pid)
         time.sleep(args.seconds)
+        # A new connection for the last read: the service closes one idle longer than its
+        # Modbus idle timeout (60 s by default), which a long window outlasts.
+        modbus.s.close()
+        modbus = Modbus(mb_port, 5)
         seq1, t1, cpu1 = modbus.sequence(), time.monotonic(), cpu_seconds(service.pid)
         size1 = store_size(history) if keep else None
         pushed = [c.messages - n for c, n in zip(clients, pushed0)]
