@@ -75,20 +75,22 @@ void LivePush::take() {
       m_clients.erase(s);
       s->deleteLater();
     });
-    for (const QByteArray& e : m_events) send(s, m_clients[s], e);
+    for (const QByteArray& e : m_events) send(s, m_clients[s], QString::fromUtf8(e));
   }
 }
 
-void LivePush::send(QWebSocket* socket, Client& c, const QByteArray& message) {
+void LivePush::send(QWebSocket* socket, Client& c, const QString& message) {
   if (c.unsent > kMostUnsent) {
     ++m_dropped;
     return;
   }
-  c.unsent += socket->sendTextMessage(QString::fromUtf8(message));
+  c.unsent += socket->sendTextMessage(message);
 }
 
 void LivePush::push(const QByteArray& message) {
-  for (auto& c : m_clients) send(c.first, c.second, message);
+  // Turned into text once for every client: the push's cost grows with the pages open.
+  const QString text = QString::fromUtf8(message);
+  for (auto& c : m_clients) send(c.first, c.second, text);
 }
 
 void LivePush::event(const QByteArray& message) {

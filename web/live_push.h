@@ -35,7 +35,7 @@ class LivePush : public QObject {
     qint64 lastPong = 0;  // ms, steady clock
   };
   void take();
-  void send(QWebSocket* socket, Client& c, const QByteArray& message);
+  void send(QWebSocket* socket, Client& c, const QString& message);
   void ping();
 
   QWebSocketServer m_server;
