@@ -11,20 +11,6 @@
 set -e
 here=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$here/build-rel}
-runs=${2:-3}
-all=""
-i=0
-while [ "$i" -lt "$runs" ]; do
-  out=$(/usr/bin/python3 "$here/bench/history_live_bench.py" --build "$build" \
-        --seconds "${ORVEX_BENCH_SECONDS:-60}")
-  echo "$out" | grep -v '^figure '
-  all="$all$(echo "$out" | sed -n 's/^figure //p')
-"
-  i=$((i + 1))
-done
-echo "medians of $runs runs (min .. max):"
-echo "$all" | sed '/^$/d' | sort -k1,1 -k2,2g | awk '
-  $1 != key { if (key != "") out(); key = $1; n = 0 }
-  { v[++n] = $2 }
-  END { if (key != "") out() }
-  function out() { printf "  %-36s %12.4f   (%.4f .. %.4f, %d runs)\n", key, v[int((n + 1) / 2)], v[1], v[n], n }'
+export ORVEX_MEDIAN_COMMAND="/usr/bin/python3 '$here/bench/history_live_bench.py' --build '$build' \
+--seconds ${ORVEX_BENCH_SECONDS:-60}"
+exec "$here/bench/mqtt_median.sh" "$build" "${2:-3}"

@@ -12,8 +12,13 @@ runs=${2:-5}
 all=""
 i=0
 while [ "$i" -lt "$runs" ]; do
-  # bench/service_median.sh runs the service benchmark through the same loop.
-  out=$("$build/bench/${ORVEX_MEDIAN_PROGRAM:-orvex-mqtt-bench}")
+  # bench/service_median.sh and bench/history_live_median.sh run their benchmarks through the
+  # same loop: a program in the build's bench/ folder, or a whole command.
+  if [ -n "${ORVEX_MEDIAN_COMMAND:-}" ]; then
+    out=$(sh -c "$ORVEX_MEDIAN_COMMAND")
+  else
+    out=$("$build/bench/${ORVEX_MEDIAN_PROGRAM:-orvex-mqtt-bench}")
+  fi
   echo "$out" | grep -v '^figure '
   all="$all$(echo "$out" | sed -n 's/^figure //p')
 "

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "core/civil_date.h"
+
 namespace publish {
 
 namespace {
@@ -170,26 +172,18 @@ std::string AlarmPayload(const ValuesSample& s, bool inTolerance) {
 
 std::string ControlChartAlarmPayload(int rule, int64_t minute, bool above, double mean, double z,
                                      const std::string& text) {
-  // The minute's start as UTC text, by civil-from-days arithmetic: no time zone, no library.
+  // The minute's start as UTC text.
   const int64_t second = minute * 60;
-  int64_t days = second >= 0 ? second / 86400 : -((-second + 86399) / 86400);
+  const int64_t days = second >= 0 ? second / 86400 : -((-second + 86399) / 86400);
   const int64_t ofDay = second - days * 86400;
-  days += 719468;
-  const int64_t era = (days >= 0 ? days : days - 146096) / 146097;
-  const int64_t doe = days - era * 146097;
-  const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-  const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-  const int64_t mp = (5 * doy + 2) / 153;
-  const int64_t day = doy - (153 * mp + 2) / 5 + 1;
-  const int64_t month = mp < 10 ? mp + 3 : mp - 9;
-  const int64_t year = yoe + era * 400 + (month <= 2);
+  const CivilDate date = CivilFromDays(days);
   char head[400];
   std::snprintf(head, sizeof head,
                 "{\"kind\":\"control-chart\",\"state\":\"out\",\"rule\":%d,"
                 "\"minute\":\"%04lld-%02lld-%02lldT%02lld:%02lld:00Z\",\"side\":\"%s\","
                 "\"mean\":%.3f,\"z\":%.2f,\"text\":",
-                rule, static_cast<long long>(year), static_cast<long long>(month),
-                static_cast<long long>(day), static_cast<long long>(ofDay / 3600),
+                rule, static_cast<long long>(date.year), static_cast<long long>(date.month),
+                static_cast<long long>(date.day), static_cast<long long>(ofDay / 3600),
                 static_cast<long long>(ofDay % 3600 / 60), above ? "above" : "below", mean, z);
   return head + JsonText(text) + "}";
 }

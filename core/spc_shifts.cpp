@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "core/civil_date.h"
 #include "core/spc_subgroups.h"
 
 namespace spc {
@@ -100,20 +101,10 @@ std::string LocalDateTime(int64_t second, int utcOffset) {
   const int64_t local = second + utcOffset;
   const int64_t days = FloorDiv(local, 86400);
   const int64_t minuteOfDay = (local - days * 86400) / 60;
-  // Civil date from days since 1970-01-01 (the proleptic Gregorian calendar, in eras of
-  // 400 years that start on 1 March so the leap day comes last).
-  const int64_t z = days + 719468;
-  const int64_t era = FloorDiv(z, 146097);
-  const int64_t doe = z - era * 146097;
-  const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-  const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-  const int64_t mp = (5 * doy + 2) / 153;
-  const int64_t d = doy - (153 * mp + 2) / 5 + 1;
-  const int64_t m = mp < 10 ? mp + 3 : mp - 9;
-  const int64_t y = yoe + era * 400 + (m <= 2 ? 1 : 0);
+  const CivilDate date = CivilFromDays(days);
   char text[64];
-  std::snprintf(text, sizeof text, "%04lld-%02lld-%02lld %s", static_cast<long long>(y),
-                static_cast<long long>(m), static_cast<long long>(d),
+  std::snprintf(text, sizeof text, "%04lld-%02d-%02d %s", static_cast<long long>(date.year),
+                date.month, date.day,
                 ClockText(static_cast<int>(minuteOfDay)).c_str());
   return text;
 }

@@ -9,6 +9,7 @@
 
 #include "core/spc.h"
 #include "core/spc_constants.h"
+#include "tests/support/hand_worked_minutes.h"
 
 namespace {
 
@@ -91,18 +92,14 @@ TEST(SpcLimits, PublishedMeanAndRangeExample) {
 class HandWorkedStretch : public ::testing::Test {
  protected:
   void SetUp() override {
-    const int minutes[6][2][3] = {{{499, 500, 501}, {500, 501, 502}},
-                                  {{500, 500, 501}, {501, 501, 503}},
-                                  {{498, 500, 500}, {499, 500, 503}},
-                                  {{501, 502, 502}, {502, 503, 502}},
-                                  {{499, 500, 500}, {501, 500, 500}},
-                                  {{503, 504, 504}, {503, 504, 504}}};
+    const auto& minutes = spctest::kHandWorkedMinutes;
     // Seconds given newest first within each minute: the pooling must not care.
     for (int m = 0; m < 6; ++m)
       for (int s = 1; s >= 0; --s)
         rows.push_back(Second(kT0 + 60 * m + 7 * s, minutes[m][s][0], minutes[m][s][1],
                               minutes[m][s][2]));
-    rows.push_back(Second(kT0 + 3600, 530, 531, 532));
+    const auto& far = spctest::kFarOffMinute;
+    rows.push_back(Second(kT0 + 3600, far[0], far[1], far[2]));
   }
   std::vector<SecondRow> rows;
 };

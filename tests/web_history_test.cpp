@@ -17,6 +17,7 @@
 
 #include "core/history_buckets.h"
 #include "web/page_server.h"
+#include "tests/support/hand_worked_minutes.h"
 
 namespace {
 
@@ -198,16 +199,10 @@ class WebSpc : public WebHistory {
   static constexpr int64_t kT0 = 1797487200;  // 2026-12-17 06:00 UTC
   void SetUp() override {
     WebHistory::SetUp();
-    const int minutes[6][2][3] = {{{499, 500, 501}, {500, 501, 502}},
-                                  {{500, 500, 501}, {501, 501, 503}},
-                                  {{498, 500, 500}, {499, 500, 503}},
-                                  {{501, 502, 502}, {502, 503, 502}},
-                                  {{499, 500, 500}, {501, 500, 500}},
-                                  {{503, 504, 504}, {503, 504, 504}}};
+    const auto& minutes = spctest::kHandWorkedMinutes;
     for (int m = 0; m < 6; ++m)
       for (int s = 0; s < 2; ++s) store.fixed.push_back(Row(kT0 + 60 * m + 7 * s, minutes[m][s]));
-    const int far[3] = {530, 531, 532};
-    store.fixed.push_back(Row(kT0 + 3600, far));
+    store.fixed.push_back(Row(kT0 + 3600, spctest::kFarOffMinute));
   }
   static history::SecondRow Row(int64_t second, const int (&v)[3]) {
     history::SecondRow r;
