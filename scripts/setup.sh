@@ -8,7 +8,7 @@ packages=(build-essential cmake qt6-base-dev qt6-serialport-dev qt6-tools-dev li
           python3-pymodbus python3-serial-asyncio man-db pkg-config python3-jsonschema
           libmodbus-dev systemd poppler-utils strace
           qt6-httpserver-dev qt6-websockets-dev libqt6sql6-sqlite libqt6sql6-psql postgresql
-          chromium chromium-driver python3-selenium)
+          chromium chromium-driver python3-selenium firefox-esr python3-websocket)
 # The web page's chart library comes from npm (web/package-lock.json): Node.js and npm are the
 # machine's own when it has them, Debian's otherwise.
 command -v npm > /dev/null || packages+=(nodejs npm)

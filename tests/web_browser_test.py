@@ -1,13 +1,15 @@
 #!/usr/bin/python3
-"""The service's live page in a real browser: Debian's headless chromium through selenium.
+"""The service's live page in a real browser: headless Chromium (selenium) or Firefox ESR
+(WebDriver BiDi), chosen with --browser; the checks are the same for both.
 
 Starts the virtual sensor (orvex-sensor-sim) behind a link, the service on it with the page on a
 free loopback port, and checks what a person at the line sees: the measured value changing, the
 chart filling, the control-chart panel, an event once the sensor goes silent, and the CSV
-download equal to the rows of the service's SQLite history, read here with sqlite3. With --screenshots DIR it also saves the page at 1024x600,
-1920x1080 and 1920x1080 dark into DIR (for the documentation, not in every run).
+download equal to the rows of the service's SQLite history, read here with sqlite3. With
+--screenshots DIR it also saves the page at 1024x600, 1920x1080 and 1920x1080 dark into DIR (for
+the documentation, not in every run; Firefox's pictures are named web-firefox-*.png).
 
-Run with /usr/bin/python3, where Debian's selenium is found."""
+Run with /usr/bin/python3, where Debian's selenium and websocket-client are found."""
 import argparse
 import json
 import math
@@ -22,6 +24,9 @@ import tempfile
 import time
 import urllib.error
 import urllib.request
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "support"))
+import browsers  # noqa: E402
 
 SKIP = 77  # ctest's SKIP_RETURN_CODE
 
@@ -71,23 +76,19 @@ def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--service", required=True)
     ap.add_argument("--sim", required=True)
+    ap.add_argument("--browser", choices=browsers.BROWSERS, default="chromium")
     ap.add_argument("--screenshots", metavar="DIR")
     args = ap.parse_args()
-    for tool in ("/usr/bin/chromium", "/usr/bin/chromedriver"):
-        if not os.access(tool, os.X_OK):
-            print(f"skipped: {tool} is not installed (scripts/setup.sh installs it)")
-            return SKIP
-    try:
-        from selenium import webdriver
-        from selenium.webdriver.chrome.service import Service as DriverService
-    except ImportError:
-        print("skipped: python3-selenium is not installed (run with /usr/bin/python3)")
-        return SKIP
 
     tmp = tempfile.mkdtemp(prefix="orvex-web-")
     procs = []
-    driver = None
+    browser = None
     try:
+        try:
+            browser = browsers.launch(args.browser, tmp)
+        except browsers.Unavailable as e:
+            print(f"skipped: {e}")
+            return SKIP
         sim = subprocess.Popen([args.sim], stdout=subprocess.PIPE, text=True)
         procs.append(sim)
         pty = sim.stdout.readline().strip()
@@ -109,61 +110,61 @@ def main():
         wait_for("the service to poll the sensor",
                  lambda: (state() or {}).get("value") is not None)
 
-        options = webdriver.ChromeOptions()
-        options.binary_location = "/usr/bin/chromium"
-        for a in ("--headless=new", "--no-sandbox", "--disable-gpu", "--disable-dev-shm-usage",
-                  "--no-first-run", "--disable-background-networking",
-                  "--disable-component-update", "--disable-sync",
-                  "--user-data-dir=" + os.path.join(tmp, "profile"), "--window-size=1920,1080"):
-            options.add_argument(a)
-        driver = webdriver.Chrome(service=DriverService("/usr/bin/chromedriver"), options=options)
-
-        def viewport(width, height, dark=False):
-            driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride", {
-                "width": width, "height": height, "deviceScaleFactor": 1, "mobile": False})
-            driver.execute_cdp_cmd("Emulation.setEmulatedMedia", {
-                "features": [{"name": "prefers-color-scheme", "value": "dark" if dark else "light"}]})
-            driver.execute_script("window.dispatchEvent(new Event('resize'))")
+        def stored(seconds):
+            """The newest second the service has committed once it holds `seconds` of them."""
+            try:
+                with sqlite3.connect(f"file:{store}?mode=ro", uri=True) as db:
+                    count, newest = db.execute(
+                        "SELECT COUNT(*), MAX(second) FROM history_seconds").fetchone()
+                    return newest if count >= seconds else None
+            except sqlite3.Error:
+                return None
 
         def text(element_id):
-            return driver.execute_script(f"return document.getElementById('{element_id}').textContent")
+            return browser.js(f"return document.getElementById('{element_id}').textContent")
 
-        viewport(1920, 1080)
-        driver.get(f"http://127.0.0.1:{port}/")
+        def attribute(element_id, name):
+            return browser.js(f"return document.getElementById('{element_id}').getAttribute('{name}')")
+
+        def classes(element_id):
+            return (attribute(element_id, "class") or "").split()
+
+        browser.viewport(1920, 1080)
+        browser.open(f"http://127.0.0.1:{port}/")
 
         # The measured value: a number (no dash) that changes as the object moves.
         first = wait_for("a measured value on the page", lambda: text("measured").isdigit() and text("measured"))
         wait_for("the measured value to change", lambda: text("measured").isdigit() and text("measured") != first)
-        assert "in" in driver.find_element("id", "reading").get_attribute("class").split() or \
-               "out" in driver.find_element("id", "reading").get_attribute("class").split()
+        assert "in" in classes("reading") or "out" in classes("reading"), classes("reading")
         # The chart fills: its bands of time gain points.
-        wait_for("the chart to fill", lambda: int(driver.find_element("id", "chart").get_attribute("data-points") or 0) >= 10)
+        wait_for("the chart to fill", lambda: int(attribute("chart", "data-points") or 0) >= 10)
         # Both RAM pages, read-only: the set point's row carries its unit.
         wait_for("the RAM pages", lambda: "set point" in text("page0") and "px" in text("page0"))
 
         if args.screenshots:
             os.makedirs(args.screenshots, exist_ok=True)
+            prefix = "web-" if args.browser == "chromium" else f"web-{args.browser}-"
             # A minute of values, so the pictures show a chart rather than its first seconds.
-            wait_for("a minute of values", lambda: int(driver.find_element(
-                "id", "chart").get_attribute("data-points") or 0) >= 120, seconds=120)
-            for width, height, dark, name in ((1024, 600, False, "web-1024x600.png"),
-                                              (1920, 1080, False, "web-1920x1080.png"),
-                                              (1920, 1080, True, "web-dark.png")):
-                viewport(width, height, dark)
+            wait_for("a minute of values", lambda: stored(60), seconds=120)
+            for width, height, dark, name in ((1024, 600, False, "1024x600.png"),
+                                              (1920, 1080, False, "1920x1080.png"),
+                                              (1920, 1080, True, "dark.png")):
+                browser.viewport(width, height, dark)
                 # Drawn again for the new size (and the new theme's colours).
-                wait_for("the chart at the new size", lambda: driver.execute_script(
+                wait_for("the chart at the new size", lambda: browser.js(
                     "const c = document.querySelector('#chart canvas');"
-                    "return c && c.width === document.getElementById('chart').clientWidth;"))
-                wait_for("the theme", lambda: driver.execute_script(
+                    "return c !== null && c.width === document.getElementById('chart').clientWidth;"))
+                wait_for("the theme", lambda: browser.js(
                     "return matchMedia('(prefers-color-scheme: dark)').matches") == dark)
-                driver.save_screenshot(os.path.join(args.screenshots, name))
-            viewport(1920, 1080)
+                wait_for("the chart's values", lambda: int(attribute("chart", "data-points") or 0) >= 10)
+                browser.screenshot(os.path.join(args.screenshots, prefix + name))
+            browser.viewport(1920, 1080)
 
         # The control chart: a few minutes are needed for limits, so a run of seconds shows the
         # panel's reason (the service's own words) and the minute means stored so far.
-        wait_for("the control chart's minutes", lambda: int(driver.find_element(
-            "id", "spc-chart").get_attribute("data-minutes") or 0) >= 1, seconds=90)
-        spc_state = driver.find_element("id", "spc").get_attribute("data-state")
+        wait_for("the control chart's minutes",
+                 lambda: int(attribute("spc-chart", "data-minutes") or 0) >= 1, seconds=90)
+        spc_state = attribute("spc", "data-state")
         if spc_state == "reason":
             status, body, _ = get(port, f"/api/spc?from={int(time.time()) - 3600}&to={int(time.time()) + 1}")
             assert status == 200, (status, body)
@@ -171,17 +172,11 @@ def main():
             assert reason and text("spc") == f"X̄ chart, Cp, Cpk: — ({reason})", (text("spc"), reason)
         else:
             assert spc_state == "limits" and "Cp" in text("spc"), text("spc")
-        assert driver.find_element("css selector", "#spc-chart canvas")
+        assert browser.js("return document.querySelector('#spc-chart canvas') !== null")
 
         # The CSV download of a range is the store's rows of that range: read the service's
         # SQLite file directly (read-only) up to the newest second it has committed.
-        def newest_stored():
-            try:
-                with sqlite3.connect(f"file:{store}?mode=ro", uri=True) as db:
-                    return db.execute("SELECT MAX(second) FROM history_seconds").fetchone()[0]
-            except sqlite3.Error:
-                return None
-        newest = wait_for("rows in the history file", newest_stored)
+        newest = wait_for("two seconds in the history file", lambda: stored(2))
         frm, to = newest - 3600, newest + 1
         with sqlite3.connect(f"file:{store}?mode=ro", uri=True) as db:
             assert db.execute("SELECT COUNT(DISTINCT sensor) FROM history_seconds").fetchone()[0] == 1
@@ -194,29 +189,35 @@ def main():
         assert status == 200, status
         assert headers.get("Content-Disposition", "").startswith("attachment"), headers
         assert body.decode() == csv_of(rows), (body[:400], csv_of(rows)[:400])
-        href = driver.find_element("id", "csv").get_attribute("href")
-        assert "/api/csv?from=" in href, href
-        assert "off" not in driver.find_element("id", "csv").get_attribute("class").split()
+        # The page's CSV link, as this browser resolves it, reaches the same download.
+        link = browser.js(
+            "const a = document.getElementById('csv');"
+            "return fetch(a.href, { cache: 'no-store' }).then(async (r) => ({ href: a.href,"
+            " status: r.status, disposition: r.headers.get('Content-Disposition'),"
+            " head: (await r.text()).split('\\r\\n')[0], download: a.hasAttribute('download') }));")
+        assert link["href"].startswith(f"http://127.0.0.1:{port}/api/csv?from="), link
+        assert link["status"] == 200 and link["download"], link
+        assert (link["disposition"] or "").startswith("attachment"), link
+        assert link["head"] == csv_of([]).strip(), link
+        assert "off" not in classes("csv"), classes("csv")
 
         # The sensor goes silent (its process ends, as a cable pulled): the value is greyed as
         # stale with its age, and the event list says what happened.
         sim.send_signal(signal.SIGTERM)
         sim.wait(10)
-        wait_for("the value to be marked stale",
-                 lambda: "stale" in driver.find_element("id", "reading").get_attribute("class"))
+        wait_for("the value to be marked stale", lambda: "stale" in classes("reading"))
         wait_for("the age of the last reply", lambda: text("freshness").startswith("stale, last reply"))
-        wait_for("an event for the silent sensor",
-                 lambda: any(k in (e.get_attribute("class") or "")
-                             for e in driver.find_elements("css selector", "#events li")
-                             for k in ("stale", "lost")))
+        wait_for("an event for the silent sensor", lambda: browser.js(
+            "return document.querySelector('#events li.stale, #events li.lost') !== null"))
         if args.screenshots:
-            driver.save_screenshot(os.path.join(args.screenshots, "web-stale.png"))
-        print("ok: value changes, chart fills, pages shown, control-chart panel, CSV equals the "
-              "store's rows, stale value and event after silence")
+            browser.screenshot(os.path.join(args.screenshots, prefix + "stale.png"))
+        print(f"ok ({args.browser}): value changes, chart fills, pages shown, control-chart panel, "
+              "CSV equals the store's rows and the page's link reaches it, stale value and event "
+              "after silence")
         return 0
     finally:
-        if driver:
-            driver.quit()
+        if browser:
+            browser.quit()
         for p in reversed(procs):
             if p.poll() is None:
                 p.terminate()
@@ -225,7 +226,6 @@ def main():
                 except subprocess.TimeoutExpired:
                     p.kill()
         shutil.rmtree(tmp, ignore_errors=True)
-
 
 if __name__ == "__main__":
     sys.exit(main())
