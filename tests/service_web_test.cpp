@@ -206,30 +206,40 @@ TEST_F(ServiceWeb, MalformedAndHugeRequestsAreAnsweredAndHarmNothing) {
   EXPECT_EQ(service.state(), QProcess::Running);
 }
 
-// The live link pushes the newest value, at most 10 times a second: between pushes values are
-// left out (by the sensor's own count), never queued.
-TEST_F(ServiceWeb, LiveLinkPushesChangingValuesAtMostTenTimesASecond) {
+// The live link pushes the newest value, at most 4 times a second: the replies between pushes
+// are never queued, yet each push carries their extremes and count, so every reply the sensor
+// gave (by its own count) is accounted for by exactly one push.
+TEST_F(ServiceWeb, LiveLinkPushesChangingValuesAtMostFourTimesASecondAccountingForEveryReply) {
   startWeb();
   Live live(httpPort);
   ASSERT_TRUE(waitUntil([&] {
-    return live.values.size() >= 21 && !live.values.back()["value"].isNull();
+    return live.values.size() >= 13 && !live.values.back()["value"].isNull();
   })) << log;
   std::set<int> measured;
   std::vector<QJsonObject> pushed;
   for (const QJsonObject& m : live.values)
     if (!m["value"].isNull()) pushed.push_back(m["value"].toObject());
   ASSERT_GE(pushed.size(), 11u);
+  double accounted = 0;
+  bool spread = false;
   for (size_t i = 1; i < pushed.size(); ++i) {
-    EXPECT_GE(pushed[i]["sequence"].toDouble(), pushed[i - 1]["sequence"].toDouble());
-    measured.insert(pushed[i]["measured_px"].toInt());
-    EXPECT_FALSE(pushed[i]["stale"].toBool());
+    const QJsonObject& v = pushed[i];
+    EXPECT_GE(v["sequence"].toDouble(), pushed[i - 1]["sequence"].toDouble());
+    measured.insert(v["measured_px"].toInt());
+    EXPECT_FALSE(v["stale"].toBool());
+    EXPECT_LE(v["min_px"].toInt(), v["measured_px"].toInt()) << i;
+    EXPECT_GE(v["max_px"].toInt(), v["measured_px"].toInt()) << i;
+    spread = spread || v["min_px"].toInt() < v["max_px"].toInt();
+    if (v["sequence"] != pushed[i - 1]["sequence"]) accounted += v["replies"].toDouble();
   }
   EXPECT_GT(measured.size(), 1u) << "the value on the page never changes";
-  // The span between the first and the last push in the sensor's wall-clock stamps: ten
+  EXPECT_TRUE(spread) << "no push told of the replies between two pushes";
+  EXPECT_EQ(accounted, pushed.back()["sequence"].toDouble() - pushed.front()["sequence"].toDouble());
+  // The span between the first and the last push in the sensor's wall-clock stamps: four
   // pushes a second at most (a reply's period, 40 ms, of slack at either end).
   const double spanMs = pushed.back()["wall_ms"].toDouble() - pushed.front()["wall_ms"].toDouble();
   const double intervals = static_cast<double>(pushed.size() - 1);
-  EXPECT_GE(spanMs + 80.0, intervals * 100.0) << pushed.size() << " pushes in " << spanMs << " ms";
+  EXPECT_GE(spanMs + 80.0, intervals * 250.0) << pushed.size() << " pushes in " << spanMs << " ms";
   // The sensor answered more often than that: those between pushes were coalesced.
   EXPECT_GT(pushed.back()["sequence"].toDouble() - pushed.front()["sequence"].toDouble(),
             intervals);

@@ -4,6 +4,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <cmath>
+#include <cstdio>
+#include <string>
 
 #include "core/param_words.h"
 
@@ -31,39 +33,65 @@ QString nameOf(int word) {
   return QString::fromStdString(name);
 }
 
+// `text` (UTF-8) as a JSON string: quotes, backslashes and control characters escaped.
+void appendText(QByteArray& out, const std::string& text) {
+  out += '"';
+  for (const char ch : text) {
+    const unsigned char c = static_cast<unsigned char>(ch);
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += ch;
+    } else if (c < 0x20 || c == 0x7F) {
+      char esc[8];
+      std::snprintf(esc, sizeof esc, "\\u%04x", c);
+      out += esc;
+    } else {
+      out += ch;
+    }
+  }
+  out += '"';
+}
+
 }  // namespace
 
-QByteArray Live(const LiveSample* newest, double ageSeconds, bool stale,
+QByteArray Live(const LiveSample* newest, double ageSeconds, bool stale, const LiveSpan& span,
                 const WebServiceState& state, double staleAfter, int liveClients,
                 long long dropped) {
-  QJsonObject o{{"type", "live"},
-                {"device", QString::fromStdString(state.device)},
-                {"connected", state.connected},
-                {"polling", state.polling},
-                {"broker", state.broker.empty() ? QJsonValue() : QString::fromStdString(state.broker)},
-                {"modbus_clients", state.modbusClients < 0 ? QJsonValue() : state.modbusClients},
-                {"live_clients", liveClients},
-                {"pushes_skipped", static_cast<double>(dropped)},
-                {"stale_after_s", staleAfter}};
-  if (!newest || newest->sequence == 0) {
-    o["value"] = QJsonValue();
-    return compact(o);
-  }
+  // Written out by hand: the push goes to every page a few times a second, and a JSON document
+  // of Qt's cost ten times more than the rest of the push.
+  QByteArray out;
+  out.reserve(512);
+  out += "{\"type\":\"live\",\"device\":";
+  appendText(out, state.device);
+  out += state.connected ? ",\"connected\":true" : ",\"connected\":false";
+  out += state.polling ? ",\"polling\":true" : ",\"polling\":false";
+  out += ",\"broker\":";
+  if (state.broker.empty()) out += "null";
+  else appendText(out, state.broker);
+  char numbers[160];
+  std::snprintf(numbers, sizeof numbers,
+                ",\"modbus_clients\":%s,\"live_clients\":%d,\"pushes_skipped\":%lld,"
+                "\"stale_after_s\":%g,\"value\":",
+                state.modbusClients < 0 ? "null" : std::to_string(state.modbusClients).c_str(),
+                liveClients, dropped, staleAfter);
+  out += numbers;
+  if (!newest || newest->sequence == 0) return out += "null}";
   const pages::RawValues& v = newest->values;
-  o["value"] = QJsonObject{
-      {"sequence", static_cast<double>(newest->sequence)},
-      {"wall_ms", static_cast<double>(newest->wallMicros / 1000)},
-      {"age_s", std::round(ageSeconds * 1000) / 1000},
-      {"stale", stale},
-      {"measured_px", v.mvalue},
-      {"micrometres", v.micrometres},
-      {"set_point_px", v.setPoint},
-      {"tolerance_px", v.tolerance},
-      {"in_tolerance", live::InTolerance(*newest)},
-      {"left_edge_px", v.ledge},
-      {"right_edge_px", v.redge},
-      {"edges", v.edcnt}};
-  return compact(o);
+  const bool spanned = span.replies > 0;
+  char value[480];
+  std::snprintf(value, sizeof value,
+                "{\"sequence\":%llu,\"wall_ms\":%lld,\"age_s\":%.3f,\"stale\":%s,"
+                "\"measured_px\":%u,\"micrometres\":%d,\"set_point_px\":%u,"
+                "\"tolerance_px\":%u,\"in_tolerance\":%s,\"left_edge_px\":%u,"
+                "\"right_edge_px\":%u,\"edges\":%u,\"min_px\":%u,\"max_px\":%u,\"replies\":%u}}",
+                static_cast<unsigned long long>(newest->sequence),
+                static_cast<long long>(newest->wallMicros / 1000), ageSeconds,
+                stale ? "true" : "false", unsigned{v.mvalue}, static_cast<int>(v.micrometres),
+                unsigned{v.setPoint}, unsigned{v.tolerance},
+                live::InTolerance(*newest) ? "true" : "false", unsigned{v.ledge},
+                unsigned{v.redge}, unsigned{v.edcnt}, unsigned{spanned ? span.min : v.mvalue},
+                unsigned{spanned ? span.max : v.mvalue}, spanned ? unsigned{span.replies} : 1u);
+  return out += value;
 }
 
 QByteArray Pages(const uint16_t (*pages)[15]) {

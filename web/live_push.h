@@ -1,7 +1,7 @@
-// The WebSockets of the live page (/live): each client gets the newest value at most 10 times
-// a second, and only the newest (values that come between two pushes are never queued). A
-// client that does not take what it is sent is skipped (the skip counted) while more than
-// 256 KiB wait for it, and closed when it answers no ping for the idle time.
+// The WebSockets of the live page (/live): each client gets every push the page server makes
+// (the newest value, never a queue of them). A client that does not take what it is sent is
+// skipped (the skip counted) while more than 256 KiB wait for it, and closed when it answers
+// no ping for the idle time.
 #pragma once
 #include <QByteArray>
 #include <QObject>

@@ -21,8 +21,15 @@ static void initPageResource() { Q_INIT_RESOURCE(web_page); }
 
 namespace {
 
-constexpr int kPushMs = 100;              // at most 10 pushes a second per client
-constexpr int64_t kHeartbeatMs = 1000;    // a push without a new value, so the age moves on
+// A push goes out when a reply comes and the last one is at least this old: at most 4 a second
+// per client, as often as a person reads a number, and on the wake-up the reply brought
+// anyway. Each push carries the extremes of the replies it stands for, so the page's chart
+// misses nothing between two of them.
+constexpr int64_t kPushMs = 250;
+// The state's watch: the sensor lost, gone quiet or back, and a push without a new value so
+// the page's age moves on (and the newest reply, when it came too soon after a push, follows).
+constexpr int kWatchMs = 250;
+constexpr int64_t kHeartbeatMs = 1000;
 constexpr int64_t kMostRangeSeconds = 400LL * 86400;  // history, events, statistics
 constexpr int64_t kMostCsvSeconds = 31LL * 86400;     // a month of rows, about 200 MB
 // A month of minutes: the statistics hold every minute of the range (about 100 bytes each).
@@ -72,8 +79,8 @@ PageServer::PageServer(WebSource* source, const WebLimits& limits, WebLog log)
       m_log(log),
       m_live(std::make_unique<LivePush>(limits.maxClients, limits.idleSeconds)) {
   initPageResource();
-  m_tick.setInterval(kPushMs);
-  connect(&m_tick, &QTimer::timeout, this, [this] { tick(); });
+  m_watch.setInterval(kWatchMs);
+  connect(&m_watch, &QTimer::timeout, this, [this] { watch(); });
 }
 
 PageServer::~PageServer() {
@@ -130,7 +137,7 @@ bool PageServer::listen(const std::string& host, int port, std::vector<std::stri
   }
   m_servers = std::move(servers);
   *bound = names;
-  m_tick.start();
+  m_watch.start();
   return true;
 }
 
@@ -160,23 +167,38 @@ void PageServer::onSample(void* self, const LiveSample& sample) {
   auto* s = static_cast<PageServer*>(self);
   s->m_newest = sample;
   s->m_newestAtMs = steadyMs();
+  const uint16_t v = sample.values.mvalue;
+  webjson::LiveSpan& span = s->m_span;
+  if (s->m_live->clients() == 0 || span.replies == 0) {
+    span = webjson::LiveSpan{v, v, 1};  // with no page open, a span holds the newest alone
+    if (s->m_live->clients() == 0) return;
+  } else {
+    span.min = std::min(span.min, v);
+    span.max = std::max(span.max, v);
+    ++span.replies;
+  }
+  if (s->m_newestAtMs - s->m_sentAtMs < kPushMs) return;
+  const WebServiceState state = s->m_source->webState();
+  s->push(state, state.connected);
 }
 
 void PageServer::note(const char* kind, const std::string& text) {
   m_live->event(webjson::LiveEvent(QDateTime::currentMSecsSinceEpoch(), kind, text));
 }
 
-void PageServer::tick() {
+void PageServer::watch() {
   const WebServiceState state = m_source->webState();
   const bool any = m_newest.sequence > 0;
   const double age = any ? (steadyMs() - m_newestAtMs) / 1000.0 : -1.0;
   const bool fresh = any && state.connected && age <= m_limits.staleAfter;
   // What the page lists as it happens; the history keeps its own events.
+  const bool told = state.connected != m_wasConnected ||
+                    (state.connected && any && fresh != m_wasFresh && (!fresh || m_saidStale));
   if (state.connected != m_wasConnected)
     note(state.connected ? "connected" : "lost",
          state.connected ? "connected to " + state.device : "the sensor on " + state.device +
                                                                 " is lost");
-  else if (state.connected && any && fresh != m_wasFresh && (!fresh || m_saidStale))
+  else if (told)
     note(fresh ? "fresh" : "stale",
          fresh ? "the sensor answers again"
                : "no reply from the sensor for more than " +
@@ -187,11 +209,22 @@ void PageServer::tick() {
   m_wasFresh = fresh;
   if (m_live->clients() == 0) return;
   const int64_t now = steadyMs();
-  if (m_newest.sequence == m_sentSequence && now - m_sentAtMs < kHeartbeatMs) return;
+  const bool unsent = m_newest.sequence != m_sentSequence && now - m_sentAtMs >= kPushMs;
+  if (told || unsent || now - m_sentAtMs >= kHeartbeatMs) push(state, fresh);
+}
+
+void PageServer::push(const WebServiceState& state, bool fresh) {
+  const bool any = m_newest.sequence > 0;
+  const int64_t now = steadyMs();
+  const double age = any ? (now - m_newestAtMs) / 1000.0 : -1.0;
+  if (m_newest.sequence != m_sentSequence) {
+    m_sentSpan = m_span;
+    m_span = webjson::LiveSpan{};
+  }
   m_sentSequence = m_newest.sequence;
   m_sentAtMs = now;
-  m_live->push(webjson::Live(any ? &m_newest : nullptr, age, !fresh, state, m_limits.staleAfter,
-                             m_live->clients(), m_live->dropped()));
+  m_live->push(webjson::Live(any ? &m_newest : nullptr, age, !fresh, m_sentSpan, state,
+                             m_limits.staleAfter, m_live->clients(), m_live->dropped()));
 }
 
 void PageServer::handle(HttpClient* client, const http::RequestHead& head) {
@@ -221,7 +254,7 @@ void PageServer::handle(HttpClient* client, const http::RequestHead& head) {
     const WebServiceState state = m_source->webState();
     const bool stale = !(any && state.connected && age <= m_limits.staleAfter);
     return client->respond(200, "application/json",
-                           webjson::Live(any ? &m_newest : nullptr, age, stale, state,
+                           webjson::Live(any ? &m_newest : nullptr, age, stale, {}, state,
                                          m_limits.staleAfter, m_live->clients(),
                                          m_live->dropped()));
   }

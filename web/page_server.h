@@ -1,6 +1,6 @@
 // The service's read-only web page: an HTTP/1.1 server on the event loop that serves the page,
 // its script, style and chart library (built into the program), a few JSON endpoints and a
-// WebSocket (/live) that pushes the newest value at most 10 times a second. GET only: no
+// WebSocket (/live) that pushes the newest value at most 4 times a second. GET only: no
 // request changes the sensor or the service. Binds exactly the addresses it is given, holds a
 // bounded number of clients, closes idle ones, answers a malformed request 400 and a too large
 // one 413, and keeps no more than a bounded amount of data for any client.
@@ -16,6 +16,15 @@
 #include "core/history_rows.h"
 #include "core/live_sample.h"
 #include "core/spc_limits.h"
+
+namespace webjson {
+// The measured value's extremes over the replies a push stands for (those since the one
+// before), so a chart fed by pushes misses no excursion between two of them.
+struct LiveSpan {
+  uint16_t min = 0, max = 0;  // px
+  uint32_t replies = 0;       // 0: the newest reply alone
+};
+}  // namespace webjson
 
 class QTcpServer;
 class HttpClient;
@@ -81,7 +90,8 @@ class PageServer : public QObject {
 
  private:
   void accept(QTcpServer* server);
-  void tick();
+  void watch();
+  void push(const WebServiceState& state, bool fresh);
   void note(const char* kind, const std::string& text);
 
   WebSource* m_source;
@@ -90,11 +100,13 @@ class PageServer : public QObject {
   std::vector<std::unique_ptr<QTcpServer>> m_servers;
   std::set<HttpClient*> m_clients;
   std::unique_ptr<LivePush> m_live;
-  QTimer m_tick;
+  QTimer m_watch;                    // the state's watch and the heartbeat
   LiveSample m_newest;               // sequence 0: none yet
   int64_t m_newestAtMs = 0;          // steady clock when it came, ms
   bool m_wasFresh = false, m_wasConnected = false;
   bool m_saidStale = false;          // "stale" was told: "fresh" follows when replies come back
+  webjson::LiveSpan m_span;          // the replies since the last push
+  webjson::LiveSpan m_sentSpan;      // those the last push stood for
   uint64_t m_sentSequence = 0;       // of the newest value pushed
   int64_t m_sentAtMs = 0;            // when the last push went out, steady clock
   long long m_refused = 0;

@@ -401,9 +401,12 @@ function connect() {
     live = msg;
     receivedAt = Date.now();
     if (msg.value && (!newest || msg.value.sequence !== newest.sequence)) {
+      // A push stands for every reply since the one before: its extremes go into the chart.
       const v = msg.value, t = v.wall_ms / 1000;
-      fine.add(t, v.measured_px, v.set_point_px, v.tolerance_px);
-      coarse.add(t, v.measured_px, v.set_point_px, v.tolerance_px);
+      for (const ring of [fine, coarse]) {
+        ring.add(t, v.min_px, v.set_point_px, v.tolerance_px);
+        ring.add(t, v.max_px, v.set_point_px, v.tolerance_px);
+      }
     }
     newest = msg.value;
     showReading(); showState();
