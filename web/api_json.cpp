@@ -45,6 +45,13 @@ QByteArray Live(const LiveSample* newest, double ageSeconds, bool stale,
                 {"live_clients", liveClients},
                 {"pushes_skipped", static_cast<double>(dropped)},
                 {"stale_after_s", staleAfter}};
+  if (state.shiftName.empty())
+    o["shift"] = QJsonValue();
+  else
+    o["shift"] = QJsonObject{{"name", QString::fromStdString(state.shiftName)},
+                             {"from", static_cast<double>(state.shiftFrom)},
+                             {"to", static_cast<double>(state.shiftTo)},
+                             {"utc_offset_s", state.utcOffset}};
   if (!newest || newest->sequence == 0) {
     o["value"] = QJsonValue();
     return compact(o);
