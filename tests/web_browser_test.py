@@ -173,6 +173,20 @@ def main():
             assert spc_state == "limits" and "Cp" in text("spc"), text("spc")
         assert driver.find_element("css selector", "#spc-chart canvas")
 
+        # The shift button: named for the service's current shift, and once pressed the range
+        # (the CSV link among it) starts where that shift began.
+        shift = state()["shift"]
+        assert shift and shift["name"].startswith("Shift "), shift
+        button = driver.find_element("id", "shift")
+        wait_for("the shift on its button", lambda: text("shift").startswith(shift["name"] + " · "))
+        button.click()
+        wait_for("the shift's range", lambda: "on" in button.get_attribute("class").split() and
+                 f"/api/csv?from={shift['from']}&" in driver.find_element("id", "csv").get_attribute("href"))
+        wait_for("the shift's statistics", lambda: text("spc").startswith(shift["name"] + " · ") or
+                 driver.find_element("id", "spc").get_attribute("data-state") == "reason")
+        driver.find_element("css selector", 'button[data-range="600"]').click()
+        wait_for("the ten minutes again", lambda: "on" not in button.get_attribute("class").split())
+
         # The CSV download of a range is the store's rows of that range: read the service's
         # SQLite file directly (read-only) up to the newest second it has committed.
         def newest_stored():
