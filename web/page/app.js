@@ -95,13 +95,17 @@ let historyAskedAt = 0;
 function followShift() {
   if (shiftMode && shift) rangeS = Math.max(60, Date.now() / 1000 - shift.from);
 }
+// Where the live window starts at `now`: the shift's own start in shift mode.
+function liveFrom(now) {
+  return shiftMode && shift ? Math.min(shift.from, now - 60) : now - rangeS;
+}
 
 function drawLive() {
   followShift();
   if (!plot || rangeS === 0) return;
   const now = Date.now() / 1000;
   const ring = rangeS <= 600 ? fine : coarse;
-  const m = ring.columns(now - rangeS, cols);
+  const m = ring.columns(liveFrom(now), cols);
   // The store's buckets before the page opened come first, when there is a store.
   let data;
   if (serverHistory && serverHistory.time.length) {
@@ -122,7 +126,7 @@ function drawLive() {
             cols.sp.subarray(0, m), cols.hi.subarray(0, m), cols.lo.subarray(0, m)];
   }
   plot.setData(data, false);
-  plot.setScale('x', { min: now - rangeS, max: now });
+  plot.setScale('x', { min: liveFrom(now), max: now });
   $('chart').dataset.points = String(data[0].length);
 }
 
@@ -214,8 +218,8 @@ async function refreshHistory() {
   if (rangeS === 0) return;
   historyAskedAt = Date.now();
   const now = Date.now() / 1000;
-  serverHistory = await askHistory(now - rangeS, now);
-  setCsv(now - rangeS, now);
+  serverHistory = await askHistory(liveFrom(now), now);
+  setCsv(liveFrom(now), now);
 }
 
 async function showChosen() {
