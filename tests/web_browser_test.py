@@ -178,7 +178,8 @@ def main():
         shift = state()["shift"]
         assert shift and shift["name"].startswith("Shift "), shift
         button = driver.find_element("id", "shift")
-        wait_for("the shift on its button", lambda: text("shift").startswith(shift["name"] + " · "))
+        wait_for("the shift on its button", lambda: text("shift") == shift["name"] and
+                 button.get_attribute("title").startswith(shift["name"] + ": "))
         button.click()
         wait_for("the shift's range", lambda: "on" in button.get_attribute("class").split() and
                  f"/api/csv?from={shift['from']}&" in driver.find_element("id", "csv").get_attribute("href"))

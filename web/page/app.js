@@ -177,13 +177,13 @@ function chooseRange(seconds) {
   if (spcPlot) refreshSpc();
 }
 
-// The shift's local start and end as the service's clock shows them ("14:00–22:00").
+// The shift's local start and end as the service's clock shows them ("Shift 2: 14:00–22:00").
 function shiftText(s) {
   const clock = (t) => {
     const m = Math.floor((((t + s.utc_offset_s) % 86400) + 86400) % 86400 / 60);
     return `${String(Math.floor(m / 60)).padStart(2, '0')}:${String(m % 60).padStart(2, '0')}`;
   };
-  return `${s.name} · ${clock(s.from)}–${clock(s.to)}`;
+  return `${s.name}: ${clock(s.from)}–${clock(s.to)}`;
 }
 
 // Takes the service's shift (null: none told); a new shift in shift mode moves the range.
@@ -191,7 +191,10 @@ function takeShift(s) {
   const moved = shiftMode && s && (!shift || s.from !== shift.from);
   shift = s || null;
   const b = $('shift');
-  b.textContent = shift ? shiftText(shift) : 'Shift';
+  // The name on the button, its times beside it on hover: the toolbar keeps to one line on a
+  // tablet.
+  b.textContent = shift ? shift.name : 'Shift';
+  b.title = shift ? `${shiftText(shift)} (the service's local time)` : 'the shift the service is in';
   b.dataset.from = shift ? String(shift.from) : '';
   b.dataset.to = shift ? String(shift.to) : '';
   if (moved) { serverHistory = null; refreshHistory(); if (spcPlot) refreshSpc(); }
