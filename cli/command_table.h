@@ -22,5 +22,6 @@
       "poll the live values as CSV lines, and publish them to MQTT", RunMonitor)               \
   ROW("history", "--sensor ID --from TIME --to TIME [--csv|--json] [--history TARGET]",       \
       "print the seconds the service kept of a sensor", RunHistory)                           \
-  ROW("spc", "baseline|report --sensor ID --from TIME --to TIME [--pdf FILE] [--history TARGET]", \
+  ROW("spc", "baseline|report --sensor ID --from TIME --to TIME [--pdf FILE] [--shifts LIST]\n" \
+             "                       [--shift N --date DATE] [--history TARGET]",              \
       "fix a sensor's control-chart baseline, or write a shift report as PDF", RunSpc)

@@ -61,6 +61,29 @@ bool digits(const std::string& text, size_t at, size_t n, int* out) {
   return true;
 }
 
+// The `number`-th shift (from 1) that starts on the local date `date` (YYYY-MM-DD): its span in
+// `from` and `to`, or the reason in `error`.
+bool shiftOnDate(const spc::ShiftTable& shifts, int number, const std::string& date,
+                 long long* from, long long* to, std::string* error) {
+  if (number < 1 || number > static_cast<int>(shifts.starts.size())) {
+    *error = "--shift takes a shift from 1 to " + std::to_string(shifts.starts.size()) +
+             " of the shifts setting";
+    return false;
+  }
+  long long start = 0;
+  if (date.size() != 10 ||
+      !ParseTime(date + " " + spc::ClockText(shifts.starts[number - 1]), &start)) {
+    *error = "--date takes a local date as 2026-12-17, not '" + date + "'";
+    return false;
+  }
+  const std::time_t t = static_cast<std::time_t>(start);
+  std::tm local{};
+  const int offset = localtime_r(&t, &local) ? static_cast<int>(local.tm_gmtoff) : 0;
+  *from = start;
+  *to = spc::ShiftAt(shifts, start, offset).end;
+  return true;
+}
+
 std::string timeForms(const std::string& value) {
   return "takes 2026-12-17T10:00:00Z (UTC) or '2026-12-17 10:00' (local time), not '" + value +
          "'";
@@ -160,7 +183,8 @@ Options Parse(const std::vector<std::string>& args) {
   std::vector<std::string> positional;
   // history and spc read the store by the same options.
   const bool store = o.command == "history" || o.command == "spc";
-  bool havePdf = false;
+  bool havePdf = false, haveShifts = false;
+  std::string shiftNumber, shiftDate;
   for (size_t i = 1; i < args.size() && o.error.empty(); ++i) {
     const std::string& a = args[i];
     std::string value;
@@ -195,6 +219,13 @@ Options Parse(const std::vector<std::string>& args) {
         o.error = "--history: " + why;
     } else if (o.command == "spc" && TakeValue(args, i, "--pdf", &o.file, &o.error)) {
       havePdf = true;
+    } else if (o.command == "spc" && TakeValue(args, i, "--shifts", &value, &o.error)) {
+      haveShifts = true;
+      std::string why;
+      if (o.error.empty() && !spc::ParseShifts(value, &o.shifts, &why))
+        o.error = "--shifts '" + value + "': " + why;
+    } else if (o.command == "spc" && TakeValue(args, i, "--shift", &shiftNumber, &o.error)) {
+    } else if (o.command == "spc" && TakeValue(args, i, "--date", &shiftDate, &o.error)) {
     } else if (a == "--strict" && o.command == "send") {
       o.strict = true;
     } else if (a == "--json" && o.command == "info") {
@@ -245,7 +276,20 @@ Options Parse(const std::vector<std::string>& args) {
                                  : "spc takes baseline or report, not '" + positional[0] + "'";
   else if (o.command == "spc" && positional.size() > 1)
     o.error = "unexpected argument '" + positional[1] + "'";
-  else if (store && (o.sensor.empty() || !haveFrom || !haveTo))
+  else if (o.command == "spc" && positional[0] == "baseline" &&
+           (haveShifts || !shiftNumber.empty() || !shiftDate.empty()))
+    o.error = "spc baseline takes --from and --to: --shifts, --shift and --date do not apply";
+  else if (shiftNumber.empty() != shiftDate.empty())
+    o.error = "--shift N and --date YYYY-MM-DD go together";
+  else if (!shiftNumber.empty() && (haveFrom || haveTo))
+    o.error = "--shift and --date name the range: --from and --to do not apply";
+  else if (!shiftNumber.empty() &&
+           (shiftNumber.size() > 3 ||
+            shiftNumber.find_first_not_of("0123456789") != std::string::npos ||
+            !shiftOnDate(o.shifts, std::atoi(shiftNumber.c_str()), shiftDate, &o.from, &o.to,
+                         &o.error))) {
+    if (o.error.empty()) o.error = "--shift takes a shift's number, not '" + shiftNumber + "'";
+  } else if (store && (o.sensor.empty() || (shiftNumber.empty() && (!haveFrom || !haveTo))))
     o.error = o.command + " needs --sensor ID, --from TIME and --to TIME";
   else if (o.command == "spc" && positional[0] == "report" && (!havePdf || o.file.empty()))
     o.error = "spc report needs --pdf FILE";

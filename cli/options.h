@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/broker_options.h"
+#include "core/spc_shifts.h"
 
 namespace cli {
 
@@ -38,6 +39,9 @@ struct Options {
   std::string historyTarget;     // --history TARGET; empty: the service's default file
   // spc: the same store options; the sub-verb, and the report's --pdf FILE in `file`.
   std::string spcVerb;           // "baseline" or "report"
+  // spc report --shifts LIST: the working day's shifts, for Cp/Cpk per shift; --shift N --date
+  // YYYY-MM-DD sets `from` and `to` to the N-th shift that starts on that local date.
+  spc::ShiftTable shifts{{6 * 60, 14 * 60, 22 * 60}};
 };
 
 // "2026-12-17T10:00:00Z" (UTC) or "2026-12-17 10:00[:00]" (local time, as the TZ environment

@@ -65,6 +65,9 @@ int report(const Options& o, const std::string& target) {
   request.from = o.from;
   request.to = o.to;
   request.utcOffset = localOffset(o.from);
+  request.shifts = o.shifts;
+  // A range of exactly one shift is that shift's report, and says so.
+  request.shiftName = spc::NameOfShiftRange(o.shifts, o.from, o.to, request.utcOffset);
   request.baseline = found ? &limits : nullptr;
   spc::ShiftReport shift;
   if (!spc::BuildShiftReport(rows, request, &shift, &error)) return fail(kExitNoHistory, error);

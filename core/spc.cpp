@@ -36,6 +36,8 @@ bool BuildShiftReport(std::vector<Subgroup> subgroups, const ReportRequest& requ
   }
   r.violations = CheckRules(r.subgroups, r.limits);
   r.hours = CapabilityByHour(r.subgroups, r.limits.kind, r.from, r.to);
+  r.shifts = CapabilityByShift(r.subgroups, r.limits.kind, r.from, r.to, request.shifts,
+                               request.utcOffset);
   r.whole = CapabilityOf(r.subgroups, r.limits.kind, r.from, r.to);
   *out = std::move(r);
   return true;

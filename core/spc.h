@@ -1,7 +1,7 @@
 // Statistics of record for one sensor over a stretch of its per-second history: minute
-// subgroups, control limits from a baseline, the Western Electric rules, and Cp/Cpk per hour
-// and for the whole stretch, gathered as a shift report. Pure; values in px, times in seconds
-// since 1970 UTC. BuildShiftReport() returns false with a reason when no limits can be had.
+// subgroups, control limits from a baseline, the Western Electric rules, and Cp/Cpk per hour,
+// per shift and for the whole stretch, gathered as a shift report. Pure; values in px, times in
+// seconds since 1970 UTC. BuildShiftReport() returns false with a reason when no limits can be had.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -29,6 +29,7 @@ struct ShiftReport {
   std::vector<Subgroup> subgroups;   // the stretch's minutes
   std::vector<Violation> violations;
   std::vector<Capability> hours;
+  std::vector<Capability> shifts;  // per shift of `ReportRequest::shifts` the stretch touches
   Capability whole;
 };
 
@@ -36,6 +37,7 @@ struct ReportRequest {
   std::string sensor, shiftName;
   int64_t from = 0, to = 0;
   int utcOffset = 0;
+  ShiftTable shifts;  // the working day's shifts; empty: no per-shift figures
   // The limits from a baseline the user fixed (ComputeBaseline over its rows); null: the
   // first hour of `rows`.
   const Limits* baseline = nullptr;

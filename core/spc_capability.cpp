@@ -78,4 +78,19 @@ std::vector<Capability> CapabilityByHour(const std::vector<Subgroup>& subgroups,
   return hours;
 }
 
+std::vector<Capability> CapabilityByShift(const std::vector<Subgroup>& subgroups, ChartKind kind,
+                                          int64_t from, int64_t to, const ShiftTable& shifts,
+                                          int utcOffset) {
+  std::vector<Capability> out;
+  if (shifts.starts.empty()) return out;
+  for (int64_t start = from; start < to;) {
+    const ShiftSpan span = ShiftAt(shifts, start, utcOffset);
+    const int64_t end = std::min(to, span.end);
+    out.push_back(CapabilityOf(subgroups, kind, start, end));
+    out.back().name = ShiftName(span.index);
+    start = end;
+  }
+  return out;
+}
+
 }  // namespace spc

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "core/spc_limits.h"
+#include "core/spc_shifts.h"
 #include "core/spc_subgroups.h"
 
 namespace spc {
@@ -21,6 +22,7 @@ namespace spc {
 constexpr int kMinCapabilityMinutes = 5;
 
 struct Capability {
+  std::string name;          // "Shift 2" for a shift's entry; empty for an hour or a whole stretch
   int64_t from = 0, to = 0;  // seconds since 1970 UTC, [from, to)
   int minutes = 0;           // subgroups in the stretch
   long long n = 0;           // replies
@@ -41,5 +43,12 @@ Capability CapabilityOf(const std::vector<Subgroup>& subgroups, ChartKind kind, 
 // One entry per hour counted from `from` (the last one ends at `to`), empty hours included.
 std::vector<Capability> CapabilityByHour(const std::vector<Subgroup>& subgroups, ChartKind kind,
                                          int64_t from, int64_t to);
+
+// One entry per shift that [from, to) touches, in time order, each clipped to [from, to) and
+// named by ShiftName(), empty shifts included; none for an empty table. `utcOffset` (seconds
+// east of UTC) holds for the whole stretch, as ShiftAt() takes it.
+std::vector<Capability> CapabilityByShift(const std::vector<Subgroup>& subgroups, ChartKind kind,
+                                          int64_t from, int64_t to, const ShiftTable& shifts,
+                                          int utcOffset);
 
 }  // namespace spc

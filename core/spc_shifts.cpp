@@ -91,6 +91,14 @@ ShiftSpan ShiftAt(const ShiftTable& shifts, int64_t second, int utcOffset) {
   return span;
 }
 
+std::string ShiftName(int index) { return "Shift " + std::to_string(index + 1); }
+
+std::string NameOfShiftRange(const ShiftTable& shifts, int64_t from, int64_t to, int utcOffset) {
+  const ShiftSpan span = ShiftAt(shifts, from, utcOffset);
+  if (span.index < 0 || span.start != from || span.end != to) return "";
+  return ShiftName(span.index) + ", " + LocalDateTime(from, utcOffset).substr(0, 10);
+}
+
 std::string ClockText(int minutesOfDay) {
   char text[8];
   std::snprintf(text, sizeof text, "%02d:%02d", (minutesOfDay / 60) % 24, minutesOfDay % 60);

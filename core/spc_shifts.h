@@ -27,6 +27,12 @@ struct ShiftSpan {
 // gives index -1.
 ShiftSpan ShiftAt(const ShiftTable& shifts, int64_t second, int utcOffset);
 
+// "Shift 2" for index 1: shifts are named by their place in the setting.
+std::string ShiftName(int index);
+// "Shift 2, 2026-12-17" (the local date the shift starts on) when [from, to) is exactly one
+// shift; empty otherwise.
+std::string NameOfShiftRange(const ShiftTable& shifts, int64_t from, int64_t to, int utcOffset);
+
 // "06:00" for 360 minutes after midnight.
 std::string ClockText(int minutesOfDay);
 // "2026-12-17 14:05" for `second` (UTC) seen at `utcOffset`.

@@ -131,8 +131,8 @@ bool DrawCapabilityTable(PageFlow& flow, const spc::ShiftReport& r) {
                              QStringLiteral("\u03c3 within\n(px)"), QStringLiteral("Cp"),
                              QStringLiteral("Cpk"), QStringLiteral("\u03c3 overall\n(px)"),
                              QStringLiteral("Pp"), QStringLiteral("Ppk"), QStringLiteral("Note")};
-  // Shares of the width; the note takes what is left.
-  const double shares[] = {0.115, 0.08, 0.08, 0.075, 0.085, 0.05, 0.05, 0.09, 0.05, 0.05};
+  // Shares of the width; the note takes what is left. The period holds a shift's name and times.
+  const double shares[] = {0.165, 0.08, 0.08, 0.075, 0.085, 0.05, 0.05, 0.09, 0.05, 0.05};
   std::vector<double> x{0};
   for (double s : shares) x.push_back(x.back() + s * flow.width());
   x.push_back(flow.width());
@@ -182,12 +182,18 @@ bool DrawCapabilityTable(PageFlow& flow, const spc::ShiftReport& r) {
                        Number(c.overallValid, c.ppk, 2),
                        QString::fromStdString(c.none)};
   };
+  auto span = [&](const spc::Capability& c) {
+    return clock(c.from, r.utcOffset) + QStringLiteral("\u2013") + clock(c.to, r.utcOffset);
+  };
   if (!row(heads, head, true)) return false;
-  for (const spc::Capability& c : r.hours) {
-    const QString period =
-        clock(c.from, r.utcOffset) + QStringLiteral("\u2013") + clock(c.to, r.utcOffset);
-    if (!row(values(period, c), cell, false)) return false;
-  }
+  // The hours, then each shift the stretch touches (clipped to it) below a rule.
+  for (size_t i = 0; i < r.hours.size(); ++i)
+    if (!row(values(span(r.hours[i]), r.hours[i]), cell,
+             i + 1 == r.hours.size() && !r.shifts.empty()))
+      return false;
+  for (const spc::Capability& c : r.shifts)
+    if (!row(values(QString::fromStdString(c.name) + QLatin1Char(' ') + span(c), c), cell, false))
+      return false;
   if (!row(values(QStringLiteral("Whole shift"), r.whole), cellBold, true)) return false;
   const QString note =
       QStringLiteral("Cp and Cpk use sigma within minutes (%1), what the line can hold while its "

@@ -95,7 +95,9 @@ bool paint(QPdfWriter& writer, const spc::ShiftReport& r) {
                             ? QStringLiteral("Minute ranges")
                             : QStringLiteral("Minute standard deviations s")) &&
       drawChart(flow, r, false, 52 * mm) &&
-      DrawHeading(flow, QStringLiteral("Capability per hour and for the shift")) &&
+      DrawHeading(flow, r.shifts.empty()
+                            ? QStringLiteral("Capability per hour and for the shift")
+                            : QStringLiteral("Capability per hour, per shift and for the whole")) &&
       DrawCapabilityTable(flow, r) &&
       DrawHeading(flow, violationsHeading(r)) &&
       DrawViolationList(flow, r);

@@ -607,6 +607,12 @@ void SensorService::applyReload() {
       m_options.historyDays = old.historyDays;
     }
   }
+  if (next.shifts.starts != old.shifts.starts) {
+    std::string starts;
+    for (const int start : next.shifts.starts)
+      starts += (starts.empty() ? "" : ",") + spc::ClockText(start);
+    LogLine(kLogInfo, "reload: the shifts start at %s (local time)", starts.c_str());
+  }
   reapRetiredStores(false);
   if (!next.simulate && next.port != old.port) {
     m_device = next.port;

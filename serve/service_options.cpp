@@ -32,7 +32,8 @@ const Key kKeys[] = {{"port", false},         {"modbus", false},
                      {"mqtt-id", false},      {"mqtt-user", false},
                      {"mqtt-ca", false},      {"mqtt-rate", false},
                      {"trace", false},        {"simulate", true},
-                     {"history", false},      {"history-days", false}};
+                     {"history", false},      {"history-days", false},
+                     {"shifts", false}};
 
 // The sections of the file whose keys are read: keys before any section count as [General].
 const std::vector<std::string> kSections = {"General", "service"};
@@ -194,6 +195,12 @@ bool apply(ServiceOptions* o, const std::string& key, const std::string& value, 
     if (!parseWhole(value, 1, kMostHistoryDays, &o->historyDays)) {
       *error = key + ": " + quoted(value) + " is not a number of days from 1 to " +
                std::to_string(kMostHistoryDays);
+      return false;
+    }
+  } else if (key == "shifts") {
+    std::string why;
+    if (!spc::ParseShifts(value, &o->shifts, &why)) {
+      *error = key + ": " + quoted(value) + " is not a list of shift starts: " + why;
       return false;
     }
   }
@@ -366,6 +373,10 @@ bool CheckServiceOptions(const ServiceOptions& o, std::string* error) {
     *error = "--modbus-writable needs --modbus";
     return false;
   }
+  if (o.shifts.starts.empty()) {
+    *error = "shifts: no shift start given";
+    return false;
+  }
   if (o.modbusUnit < kUnitLow || o.modbusUnit > kUnitHigh ||
       o.modbusMaxClients < kClientsLow || o.modbusMaxClients > kClientsHigh ||
       o.httpMaxClients < kClientsLow || o.httpMaxClients > kClientsHigh ||
@@ -397,7 +408,7 @@ bool CheckServiceOptions(const ServiceOptions& o, std::string* error) {
 std::string ServiceHelpText() {
   return "Usage: orvex-zevord --port DEVICE [--modbus [ADDRESS:]PORT [--modbus-writable]]\n"
          "                   [--http [ADDRESS:]PORT] [--mqtt URL] [--history TARGET]\n"
-         "                   [--config FILE]\n"
+         "                   [--shifts LIST] [--config FILE]\n"
          "Runs one ORVEX sensor as a service: polls its live values at the line's pace,\n"
          "serves them to a PLC over Modbus TCP, to the plant over MQTT and to a browser as a\n"
          "read-only live page, and keeps every second of them in a database.\n\n"
@@ -434,6 +445,9 @@ std::string ServiceHelpText() {
          "                           file history.sqlite in $STATE_DIRECTORY, else in\n"
          "                           ~/.local/state/orvex-zevor)\n"
          "  --history-days N         delete history older than N days, 1 to 36500 (default 90)\n"
+         "  --shifts LIST            the local times the shifts start, as HH:MM separated by\n"
+         "                           commas (default 06:00,14:00,22:00); a shift ends where the\n"
+         "                           next begins, the last one after midnight\n"
          "  --trace FILE             write every frame on the line to FILE\n"
          "  --config FILE            INI file with the same names as keys (port=..., modbus=...),\n"
          "                           each key once; the command line overrides it; SIGHUP reads\n"

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/broker_options.h"
+#include "core/spc_shifts.h"
 
 struct ServiceOptions {
   std::string port;             // the sensor's device
@@ -28,6 +29,9 @@ struct ServiceOptions {
   std::string history;          // a SQLite file or postgresql://...; empty: the default file;
                                 // "off": no history
   int historyDays = 90;         // rows and events older than this are deleted
+  // The working day's shifts, by their local start times (06:00,14:00,22:00 by default): the
+  // live page's "Shift" range and its capability.
+  spc::ShiftTable shifts{{6 * 60, 14 * 60, 22 * 60}};
   std::string traceFile;        // every frame on the line; empty: none
   std::string configFile;
   double watchdogSeconds = 0.0; // not an option: from systemd

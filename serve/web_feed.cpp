@@ -1,7 +1,9 @@
 // What the service hands its web page: its state, both RAM pages, the history's read side, and
 // each raw-values reply through a listener of the run loop of its own.
 #include <cstring>
+#include <ctime>
 
+#include "core/spc_shifts.h"
 #include "monitor/run_loop.h"
 #include "publish/mqtt_publisher.h"
 #include "serve/sensor_service.h"
@@ -21,6 +23,16 @@ WebServiceState SensorService::webState() const {
   if (m_publisher) s.broker = m_publisher->brokerState();
   else if (!m_options.mqtt.url.empty()) s.broker = "not started";
   s.modbusClients = m_modbus ? m_modbus->clients() : -1;
+  // The shift by this machine's clock and time zone, the UTC offset in force now.
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  s.utcOffset = localtime_r(&now, &local) ? static_cast<int>(local.tm_gmtoff) : 0;
+  const spc::ShiftSpan span = spc::ShiftAt(m_options.shifts, now, s.utcOffset);
+  if (span.index >= 0) {
+    s.shiftName = spc::ShiftName(span.index);
+    s.shiftFrom = span.start;
+    s.shiftTo = span.end;
+  }
   return s;
 }
 

@@ -6,6 +6,7 @@
 #include <QProcess>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <algorithm>
 #include <filesystem>
 
 #include "history/baseline_table.h"
@@ -19,8 +20,13 @@ struct Outcome {
   std::string out, err;
 };
 
-Outcome spc(const QStringList& args) {
+Outcome spc(const QStringList& args, const QString& tz = QString()) {
   QProcess p;
+  if (!tz.isEmpty()) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("TZ", tz);
+    p.setProcessEnvironment(env);
+  }
   p.start(QStringLiteral(ORVEX_BINARY_DIR "/orvex-zevor"), QStringList{"spc"} + args);
   Outcome r;
   if (!p.waitForFinished(60000)) return r;
@@ -118,6 +124,18 @@ TEST_F(SpcCommand, FailuresEndWithTheirStatus) {
                    "2026-12-17T10:30Z", "--history", QString::fromStdString(dir.file("x.sqlite")),
                    "--pdf", QString::fromStdString(dir.file("x.pdf"))},
        1, "no history"},
+      {"a bad shift list",
+       QStringList{"report"} + range("2026-12-17T10:00Z", "2026-12-17T10:30Z") +
+           QStringList{"--shifts", "06:00,25:00", "--pdf", QString::fromStdString(dir.file("z.pdf"))},
+       2, "--shifts '06:00,25:00': shift 2 (\"25:00\"): the hour runs from 00 to 23"},
+      {"a shift the list does not have",
+       QStringList{"report", "--sensor", "line3", "--shift", "4", "--date", "2026-12-17",
+                   "--pdf", QString::fromStdString(dir.file("z.pdf"))},
+       2, "--shift takes a shift from 1 to 3"},
+      {"a shift without its date",
+       QStringList{"report", "--sensor", "line3", "--shift", "2", "--pdf",
+                   QString::fromStdString(dir.file("z.pdf"))},
+       2, "--shift N and --date YYYY-MM-DD go together"},
       {"a range without rows",
        QStringList{"report"} + range("2026-12-18T10:00Z", "2026-12-18T10:30Z") +
            QStringList{"--pdf", QString::fromStdString(dir.file("y.pdf"))},
@@ -128,9 +146,48 @@ TEST_F(SpcCommand, FailuresEndWithTheirStatus) {
     const Outcome r = spc(c.args);
     EXPECT_EQ(r.status, c.status) << r.err;
     EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+    if (c.status == 2) {  // a usage mistake is one line
+      const std::string said = r.err.substr(std::min(r.err.size(), r.err.find("orvex-zevor spc:")));
+      EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << r.err;
+    }
   }
+  EXPECT_FALSE(std::filesystem::exists(dir.file("z.pdf")));
   EXPECT_FALSE(std::filesystem::exists(dir.file("x.pdf")));
   EXPECT_FALSE(std::filesystem::exists(dir.file("y.pdf")));
+}
+
+// Page one of a PDF as text, or empty.
+std::string FirstPage(const std::string& pdf) {
+  QProcess text;
+  text.start("pdftotext", {"-l", "1", QString::fromStdString(pdf), "-"});
+  return text.waitForFinished(30000) ? text.readAllStandardOutput().toStdString() : std::string();
+}
+
+// The report splits at the shift starts of --shifts, by the local time of TZ; --shift N
+// --date DATE reports that one shift and names it.
+TEST_F(SpcCommand, ReportGivesCapabilityPerShiftAndNamesAWholeShift) {
+  const std::string pdf = dir.file("shifts.pdf");
+  // Two hours east of UTC: the shifts start at 10:00 and 10:15 UTC.
+  Outcome r = spc(QStringList{"report"} + range("2026-12-17T10:00Z", "2026-12-17T10:30Z") +
+                      QStringList{"--shifts", "12:15, 12:00", "--pdf", QString::fromStdString(pdf)},
+                  "ORV-2");
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::string page = FirstPage(pdf);
+  EXPECT_NE(page.find("Capability per hour, per shift and for the whole"), std::string::npos)
+      << page;
+  EXPECT_NE(page.find("Shift 2 12:00\u201312:15"), std::string::npos) << page;
+  EXPECT_NE(page.find("Shift 1 12:15\u201312:30"), std::string::npos) << page;
+  EXPECT_NE(page.find("Report: 2026-12-17 12:00"), std::string::npos) << "a free range";
+
+  r = spc({"report", "--sensor", "line3", "--history", QString::fromStdString(store), "--shifts",
+           "12:30,12:00", "--shift", "2", "--date", "2026-12-17", "--pdf",
+           QString::fromStdString(pdf)},
+          "ORV-2");
+  ASSERT_EQ(r.status, 0) << r.err;
+  page = FirstPage(pdf);
+  EXPECT_NE(page.find("Shift 2, 2026-12-17: 2026-12-17 12:00 \u2013 2026-12-17 12:30 (UTC+02:00)"),
+            std::string::npos)
+      << page;
 }
 
 // A store written before baselines were kept gets the table when one is fixed, and keeps

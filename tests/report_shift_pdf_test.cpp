@@ -231,6 +231,35 @@ TEST(ShiftReportPdf, HoldsHeaderChartsTableAndEveryViolationWithinThePages) {
   EXPECT_LT(tick, 13);
 }
 
+// With the shifts set, each shift the stretch touches gets its row below the hours, clipped to
+// the stretch: here two empty hours of the early shift, then the late shift whole, whose
+// figures are the stretch's own.
+TEST(ShiftReportPdf, ListsEveryShiftTheStretchTouches) {
+  const spc::ShiftReport base = Report();
+  spc::ReportRequest request;
+  request.sensor = "line 3";
+  request.from = kFrom - 2 * 3600;
+  request.to = kTo;
+  request.utcOffset = kOffset;
+  request.baseline = &base.limits;
+  std::string error;
+  ASSERT_TRUE(spc::ParseShifts("06:00,14:00,22:00", &request.shifts, &error)) << error;
+  spc::ShiftReport r;
+  ASSERT_TRUE(spc::BuildShiftReport(ShiftRows(), request, &r, &error)) << error;
+  TempDir dir;
+  ASSERT_TRUE(report::WriteShiftReport(r, dir.file("shifts.pdf"), &error)) << error;
+  const std::vector<Page> pages = ReadPdf(dir.file("shifts.pdf"));
+  ASSERT_FALSE(pages.empty()) << "pdftotext (poppler-utils) reads the pages";
+  EXPECT_TRUE(Has(pages[0].text, "Capability per hour, per shift and for the whole"))
+      << pages[0].text;
+  EXPECT_TRUE(HasLine(pages, "Shift 1 12:00\u201314:00 0 0 \u2014")) << Joined(pages);
+  auto fixed = [](double v, int places) { return QString::number(v, 'f', places).toStdString(); };
+  const std::string late = "Shift 2 14:00\u201322:00 460 27600 " + fixed(base.whole.mean, 2) + " " +
+                           fixed(base.whole.sigmaWithin, 3) + " " + fixed(base.whole.cp, 2) + " " +
+                           fixed(base.whole.cpk, 2);
+  EXPECT_TRUE(HasLine(pages, late)) << late << "\nin:\n" << Joined(pages);
+}
+
 // A report replaces a regular file and nothing else; a refused target is left as it was and
 // no temporary file stays behind.
 TEST(ShiftReportPdf, RefusesLinksPipesDevicesAndFolders) {

@@ -106,6 +106,9 @@ TEST(ServiceOptions, ABadFileIsRefusedWholeAndChangesNothing) {
       // Refused without the password in the message: it would reach the journal.
       {"modbus=127.0.0.1:1502\nhistory=postgresql://orvex:hunter2@db/h\n", "~/.pgpass"},
       {"modbus=127.0.0.1:1502\nhistory=postgresql://db/h?sslmode=disable\n", "history"},
+      {"modbus=127.0.0.1:1502\nshifts=06:00,14:00,6:00\n",
+       "line 2: shifts: '06:00,14:00,6:00' is not a list of shift starts: shift 3 (\"6:00\") "
+       "starts when shift 1 does"},
   };
   for (const auto& f : files) {
     SCOPED_TRACE(f.text);
@@ -119,6 +122,7 @@ TEST(ServiceOptions, ABadFileIsRefusedWholeAndChangesNothing) {
     EXPECT_EQ(error.find("hunter2"), std::string::npos) << error;
     EXPECT_EQ(o.modbusPort, 0);
     EXPECT_FALSE(o.modbusWritable);
+    EXPECT_EQ(o.shifts.starts, ServiceOptions().shifts.starts);
   }
   ServiceOptions o;
   std::string error;
@@ -188,6 +192,10 @@ TEST(ServiceOptions, NumbersOutOfRangeOrNotFiniteAreRefusedOnTheLineAndInTheFile
       {"history-days", "1", true},         {"history-days", "36500", true},
       {"history-days", "0", false},        {"history-days", "36501", false},
       {"history-days", "1.5", false},
+      // The shifts: a list of local start times, any order, none twice.
+      {"shifts", "06:00,14:00,22:00", true}, {"shifts", "22:00, 6:00", true},
+      {"shifts", "06:00,24:00", false},    {"shifts", "06:00,,22:00", false},
+      {"shifts", "06:00,14:00,06:00", false}, {"shifts", "", false},
       // The page's address takes the forms of the Modbus one.
       {"http", "8080", true},              {"http", "[::1]:8080", true},
       {"http", "[::1]", false},            {"http", "0", false},
@@ -216,8 +224,11 @@ TEST(ServiceOptions, NumbersOutOfRangeOrNotFiniteAreRefusedOnTheLineAndInTheFile
   // Each lands in its own field.
   const ParsedCommandLine line =
       ParseServiceCommandLine({"--modbus-unit", "7", "--modbus-max-clients", "3",
-                               "--modbus-idle-timeout=2.5", "--stale-after", "0.25"});
+                               "--modbus-idle-timeout=2.5", "--stale-after", "0.25",
+                               "--shifts", "22:00,06:00"});
   ASSERT_EQ(line.error, "");
+  EXPECT_EQ(line.options.shifts.starts, (std::vector<int>{22 * 60, 6 * 60}));
+  EXPECT_EQ(ServiceOptions().shifts.starts, (std::vector<int>{6 * 60, 14 * 60, 22 * 60}));
   EXPECT_EQ(line.options.modbusUnit, 7);
   EXPECT_EQ(line.options.modbusMaxClients, 3);
   EXPECT_DOUBLE_EQ(line.options.modbusIdleTimeout, 2.5);
@@ -339,6 +350,8 @@ TEST(ServiceOptionsProgram, RefusesToStartWithStatus2) {
   const QString junk = QString::fromStdString(dir.file("junk.conf"));
   WriteAll(ftp.toStdString(), "mqtt=ftp://x\n");
   WriteAll(junk.toStdString(), "port=/dev/tty\x1b]0;owned\x07\n");
+  const QString shifts = QString::fromStdString(dir.file("shifts.conf"));
+  WriteAll(shifts.toStdString(), "# the plant's day\nshifts=06:00,14:00,22:60\n");
   const struct {
     QStringList args;
     const char* says;
@@ -354,6 +367,9 @@ TEST(ServiceOptionsProgram, RefusesToStartWithStatus2) {
       {{"--simulate", "--config", junk}, "a control character (\\x1b)"},
       {{"--simulate", "--modbus", "999.1.1.1:1502"}, "'999.1.1.1' is neither"},
       {{"--simulate", "--stale-after", "nan"}, "--stale-after: 'nan'"},
+      {{"--simulate", "--shifts", "06:00,2pm"}, "--shifts: '06:00,2pm' is not a list of shift"},
+      {{"--simulate", "--config", shifts},
+       "line 2: shifts: '06:00,14:00,22:60' is not a list of shift starts: shift 3"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.args.join(' ').toStdString());

@@ -11,10 +11,12 @@
 #include <QTcpSocket>
 #include <QWebSocket>
 #include <chrono>
+#include <ctime>
 #include <functional>
 #include <memory>
 #include <set>
 
+#include "core/spc_shifts.h"
 #include "tests/support/service_fixture.h"
 
 namespace {
@@ -335,6 +337,52 @@ TEST_F(ServiceWeb, ReloadMovesThePageOrKeepsItWhenTheNewPortIsTaken) {
   ASSERT_TRUE(waitForLog("<3>http: cannot listen")) << log;
   ASSERT_TRUE(waitForLog("reload: configuration read again", 2)) << log;
   EXPECT_EQ(get(moved, "/api/state").status, 200);
+}
+
+// The shift in /api/state is the one the service's clock is in, by its machine's time zone (two
+// hours east of UTC here, so a service that ignored it would be two hours off); a reload with a
+// bad list keeps the shifts it had, a good one changes them at once.
+TEST_F(ServiceWeb, StateTellsTheServicesShiftAndAReloadChangesOrKeepsIt) {
+  const std::string conf = dir.file("service.conf");
+  const std::string head = "http=127.0.0.1:" + std::to_string(httpPort) + "\n";
+  WriteAll(conf, head + "shifts=22:00,06:00,14:00\n");
+  start({"--config", QString::fromStdString(conf)}, true, {"TZ=ORV-2"});
+  ASSERT_TRUE(waitForLog("<6>connected to " + device)) << log;
+  constexpr int kOffset = 2 * 3600;
+
+  // The shift of `list` at some moment of the request (it may start while it is asked).
+  auto expectShift = [&](const char* list) {
+    spc::ShiftTable table;
+    std::string error;
+    ASSERT_TRUE(spc::ParseShifts(list, &table, &error)) << error;
+    const int64_t before = std::time(nullptr);
+    const Answer a = get(httpPort, "/api/state");
+    const int64_t after = std::time(nullptr);
+    ASSERT_EQ(a.status, 200) << a.body;
+    const QJsonObject shift = json(a.body)["shift"].toObject();
+    const spc::ShiftSpan span = spc::ShiftAt(table, before, kOffset);
+    const spc::ShiftSpan later = spc::ShiftAt(table, after, kOffset);
+    const int64_t from = static_cast<int64_t>(shift["from"].toDouble());
+    const spc::ShiftSpan& seen = from == later.start ? later : span;
+    EXPECT_EQ(shift["name"].toString().toStdString(), spc::ShiftName(seen.index)) << a.body;
+    EXPECT_EQ(from, seen.start) << a.body;
+    EXPECT_EQ(static_cast<int64_t>(shift["to"].toDouble()), seen.end) << a.body;
+    EXPECT_EQ(shift["utc_offset_s"].toInt(), kOffset) << a.body;
+  };
+  expectShift("22:00,06:00,14:00");
+
+  WriteAll(conf, head + "shifts=06:00,14:00,22:60\n");
+  ::kill(static_cast<pid_t>(service.processId()), SIGHUP);
+  ASSERT_TRUE(waitForLog("the configuration stays as it was")) << log;
+  EXPECT_NE(log.find("line 2: shifts: '06:00,14:00,22:60' is not a list of shift starts: shift 3"),
+            std::string::npos)
+      << log;
+  expectShift("22:00,06:00,14:00");
+
+  WriteAll(conf, head + "shifts=00:00\n");
+  ::kill(static_cast<pid_t>(service.processId()), SIGHUP);
+  ASSERT_TRUE(waitForLog("reload: the shifts start at 00:00 (local time)")) << log;
+  expectShift("00:00");
 }
 
 }  // namespace

@@ -174,6 +174,21 @@ def main():
             assert spc_state == "limits" and "Cp" in text("spc"), text("spc")
         assert browser.js("return document.querySelector('#spc-chart canvas') !== null")
 
+        # The shift button: named for the service's current shift, and once pressed the range
+        # (the CSV link among it) starts where that shift began.
+        shift = state()["shift"]
+        assert shift and shift["name"].startswith("Shift "), shift
+        classes = lambda element_id: (attribute(element_id, "class") or "").split()
+        wait_for("the shift on its button", lambda: text("shift") == shift["name"] and
+                 (attribute("shift", "title") or "").startswith(shift["name"] + ": "))
+        browser.js("document.getElementById('shift').click(); return true")
+        wait_for("the shift's range", lambda: "on" in classes("shift") and
+                 f"api/csv?from={shift['from']}&" in attribute("csv", "href"))
+        wait_for("the shift's statistics", lambda: text("spc").startswith(shift["name"] + " · ") or
+                 attribute("spc", "data-state") == "reason")
+        browser.js("document.querySelector('button[data-range=\"600\"]').click(); return true")
+        wait_for("the ten minutes again", lambda: "on" not in classes("shift"))
+
         # The CSV download of a range is the store's rows of that range: read the service's
         # SQLite file directly (read-only) up to the newest second it has committed.
         newest = wait_for("two seconds in the history file", lambda: stored(2))

@@ -71,10 +71,21 @@ QByteArray Live(const LiveSample* newest, double ageSeconds, bool stale, const L
   char numbers[160];
   std::snprintf(numbers, sizeof numbers,
                 ",\"modbus_clients\":%s,\"live_clients\":%d,\"pushes_skipped\":%lld,"
-                "\"stale_after_s\":%g,\"value\":",
+                "\"stale_after_s\":%g,\"shift\":",
                 state.modbusClients < 0 ? "null" : std::to_string(state.modbusClients).c_str(),
                 liveClients, dropped, staleAfter);
   out += numbers;
+  if (state.shiftName.empty()) {
+    out += "null";
+  } else {
+    out += "{\"name\":";
+    appendText(out, state.shiftName);
+    std::snprintf(numbers, sizeof numbers, ",\"from\":%lld,\"to\":%lld,\"utc_offset_s\":%d}",
+                  static_cast<long long>(state.shiftFrom), static_cast<long long>(state.shiftTo),
+                  state.utcOffset);
+    out += numbers;
+  }
+  out += ",\"value\":";
   if (!newest || newest->sequence == 0) return out += "null}";
   const pages::RawValues& v = newest->values;
   const bool spanned = span.replies > 0;

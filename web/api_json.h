@@ -13,8 +13,8 @@
 namespace webjson {
 
 // The newest value (null `newest` or sequence 0: none yet) with its age in seconds and whether
-// it is stale, the extremes since the push before, and the service's state. `type` names the
-// message on the WebSocket.
+// it is stale, the extremes since the push before, and the service's state with the shift it
+// is in (null: none). `type` names the message on the WebSocket.
 QByteArray Live(const LiveSample* newest, double ageSeconds, bool stale, const LiveSpan& span,
                 const WebServiceState& state, double staleAfter, int liveClients,
                 long long dropped);

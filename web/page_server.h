@@ -46,6 +46,10 @@ struct WebServiceState {
   bool polling = false;        // the run loop is polling
   std::string broker;          // the MQTT broker's state; empty: no broker configured
   int modbusClients = -1;      // -1: no Modbus server
+  // The shift the service's clock is in, by the local time of its machine; empty name: none.
+  std::string shiftName;       // "Shift 2"
+  int64_t shiftFrom = 0, shiftTo = 0;  // seconds since 1970 UTC, [from, to)
+  int utcOffset = 0;           // seconds east of UTC in force now
 };
 
 class WebSource {

@@ -84,16 +84,28 @@ function makePlot() {
 }
 
 let rangeS = 600;          // the live window on show; 0: a chosen range
+let shift = null;          // {name, from, to, utc_offset_s}: the service's current shift
+let shiftMode = false;     // the live window runs from the shift's start to now
 let chosen = null;         // {from, to} in seconds when a range was chosen
 let historyKept = null;    // null: not known yet
 let serverHistory = null;  // the newest /api/history answer for the live window
 let historyAskedAt = 0;
 
+// In shift mode the live window grows with the shift: from its start (at least a minute) to now.
+function followShift() {
+  if (shiftMode && shift) rangeS = Math.max(60, Date.now() / 1000 - shift.from);
+}
+// Where the live window starts at `now`: the shift's own start in shift mode.
+function liveFrom(now) {
+  return shiftMode && shift ? Math.min(shift.from, now - 60) : now - rangeS;
+}
+
 function drawLive() {
+  followShift();
   if (!plot || rangeS === 0) return;
   const now = Date.now() / 1000;
   const ring = rangeS <= 600 ? fine : coarse;
-  const m = ring.columns(now - rangeS, cols);
+  const m = ring.columns(liveFrom(now), cols);
   // The store's buckets before the page opened come first, when there is a store.
   let data;
   if (serverHistory && serverHistory.time.length) {
@@ -114,7 +126,7 @@ function drawLive() {
             cols.sp.subarray(0, m), cols.hi.subarray(0, m), cols.lo.subarray(0, m)];
   }
   plot.setData(data, false);
-  plot.setScale('x', { min: now - rangeS, max: now });
+  plot.setScale('x', { min: liveFrom(now), max: now });
   $('chart').dataset.points = String(data[0].length);
 }
 
@@ -154,9 +166,10 @@ async function askHistory(from, to) {
 }
 
 function chooseRange(seconds) {
-  rangeS = seconds; chosen = null; serverHistory = null;
+  rangeS = seconds; chosen = null; serverHistory = null; shiftMode = false;
   for (const b of document.querySelectorAll('button[data-range]'))
     b.classList.toggle('on', Number(b.dataset.range) === seconds);
+  $('shift').classList.remove('on');
   const now = Date.now() / 1000;
   setCsv(now - seconds, now);
   refreshHistory();
@@ -164,19 +177,60 @@ function chooseRange(seconds) {
   if (spcPlot) refreshSpc();
 }
 
+// The shift's local start and end as the service's clock shows them ("Shift 2: 14:00–22:00").
+function shiftText(s) {
+  const clock = (t) => {
+    const m = Math.floor((((t + s.utc_offset_s) % 86400) + 86400) % 86400 / 60);
+    return `${String(Math.floor(m / 60)).padStart(2, '0')}:${String(m % 60).padStart(2, '0')}`;
+  };
+  return `${s.name}: ${clock(s.from)}–${clock(s.to)}`;
+}
+
+// Takes the service's shift (null: none told); a new shift in shift mode moves the range.
+function takeShift(s) {
+  const moved = shiftMode && s && (!shift || s.from !== shift.from);
+  shift = s || null;
+  const b = $('shift');
+  // The name on the button, its times beside it on hover: the toolbar keeps to one line on a
+  // tablet.
+  b.textContent = shift ? shift.name : 'Shift';
+  b.title = shift ? `${shiftText(shift)} (the service's local time)` : 'the shift the service is in';
+  b.dataset.from = shift ? String(shift.from) : '';
+  b.dataset.to = shift ? String(shift.to) : '';
+  if (moved) { serverHistory = null; refreshHistory(); if (spcPlot) refreshSpc(); }
+}
+
+async function chooseShift() {
+  if (!shift) {
+    const { status, body } = await getJson('api/state');
+    if (status === 200) takeShift(body.shift);
+  }
+  if (!shift) { $('chart-note').textContent = '· the service tells no shift'; return; }
+  shiftMode = true; chosen = null; serverHistory = null;
+  for (const b of document.querySelectorAll('button[data-range]')) b.classList.remove('on');
+  $('shift').classList.add('on');
+  followShift();
+  setCsv(shift.from, Date.now() / 1000);
+  refreshHistory();
+  drawLive();
+  if (spcPlot) refreshSpc();
+}
+
 async function refreshHistory() {
+  followShift();
   if (rangeS === 0) return;
   historyAskedAt = Date.now();
   const now = Date.now() / 1000;
-  serverHistory = await askHistory(now - rangeS, now);
-  setCsv(now - rangeS, now);
+  serverHistory = await askHistory(liveFrom(now), now);
+  setCsv(liveFrom(now), now);
 }
 
 async function showChosen() {
   const from = Date.parse($('from').value) / 1000, to = Date.parse($('to').value) / 1000;
   if (!(to > from)) { $('chart-note').textContent = 'choose a "from" before the "to"'; return; }
-  rangeS = 0; chosen = { from, to };
+  rangeS = 0; chosen = { from, to }; shiftMode = false;
   for (const b of document.querySelectorAll('button[data-range]')) b.classList.remove('on');
+  $('shift').classList.remove('on');
   setCsv(from, to);
   plot.setScale('x', { min: from, max: to });
   const h = await askHistory(from, to);
@@ -320,10 +374,11 @@ function makeSpcPlot() {
 }
 
 // The range the control chart shows: the strip chart's, but at least the last hour (a few
-// minutes give no limits).
+// minutes give no limits); the shift's own span so far in shift mode, for the shift's Cp/Cpk.
 function spcRange() {
   if (rangeS === 0 && chosen) return chosen;
   const now = Date.now() / 1000;
+  if (shiftMode && shift) return { from: shift.from, to: now };
   return { from: now - Math.max(rangeS, 3600), to: now };
 }
 
@@ -377,6 +432,7 @@ async function refreshSpc() {
   const w = body.whole, f = (x) => (x === null ? '—' : x.toFixed(2));
   const sigmaName = w.sigma_within_name.replace('R-bar', 'R̄').replace('s-bar', 's̄');
   const parts = [];
+  if (shiftMode && shift) parts.push(shift.name);
   if (w.cp === null) parts.push(`Cp, Cpk: — (${w.reason})`);
   else parts.push(`Cp ${f(w.cp)} · Cpk ${f(w.cpk)} (σ within = ${sigmaName} = ${w.sigma_within_px.toFixed(3)} px)`);
   if (w.pp !== null) parts.push(`Pp ${f(w.pp)} · Ppk ${f(w.ppk)} (σ overall = ${w.sigma_overall_px.toFixed(3)} px)`);
@@ -400,6 +456,7 @@ function connect() {
     if (msg.type !== 'live') return;
     live = msg;
     receivedAt = Date.now();
+    if (!shift || !msg.shift || msg.shift.from !== shift.from) takeShift(msg.shift);
     if (msg.value && (!newest || msg.value.sequence !== newest.sequence)) {
       // A push stands for every reply since the one before: its extremes go into the chart.
       const v = msg.value, t = v.wall_ms / 1000;
@@ -421,6 +478,7 @@ function connect() {
 // --- start
 for (const b of document.querySelectorAll('button[data-range]'))
   b.addEventListener('click', () => chooseRange(Number(b.dataset.range)));
+$('shift').addEventListener('click', chooseShift);
 $('show-range').addEventListener('click', showChosen);
 $('csv').addEventListener('click', (e) => { if (historyKept === false) e.preventDefault(); });
 window.addEventListener('resize', () => {
