@@ -1,11 +1,12 @@
 #!/usr/bin/python3
-"""What the history and the live page cost the service: on one virtual sensor at the line's
-pace, in one run and in turn,
-  bare  the bare blocking client (orvex-bare-rate): the rate the line allows;
+"""What the history and the live page cost the service, on virtual sensors at the line's pace.
+First the bare blocking client (orvex-bare-rate) alone: the rate the line allows. Then four
+variants of the service side by side over one window, each on a virtual sensor of its own, so
+whatever else the machine does then weighs on all of them alike:
   off   orvex-zevord --history off, no page;
   on    orvex-zevord --history FILE (SQLite) --http, with four live pages open (bare WebSocket
         clients of /live that read every push);
-  then the history alone and the pages alone, to tell which one an extra cost comes from.
+  hist and pages: the history alone and the pages alone, to tell which one a cost comes from.
 Each service's polling rate comes from its reply counter (Modbus input registers 12-13, read at
 the start and the end of the window only, so the reads cost nothing worth counting) and its
 processor time from the scheduler's accounting of all its threads. The history file's growth
@@ -93,51 +94,67 @@ def store_size(path):
         db.close()
 
 
-def measure_service(args, device, history, pages):
-    mb_port = free_port()
-    cmd = [args.service, "--port", device, "--history", history,
-           "--modbus", f"127.0.0.1:{mb_port}"]
-    if pages:
-        cmd += ["--http", f"127.0.0.1:{free_port()}", "--http-max-clients", str(pages + 1)]
-    service = subprocess.Popen(cmd, stderr=subprocess.DEVNULL)
-    clients = []
-    try:
-        modbus = Modbus(mb_port, 10)
-        modbus.first_reply(20)
+class Service:
+    """One variant of the service on a virtual sensor of its own: started, then measured over
+    the same window as the others."""
+
+    def __init__(self, args, device, history, pages):
+        self.history, self.pages = history, pages
+        self.mb_port = free_port()
+        cmd = [args.service, "--port", device, "--history", history,
+               "--modbus", f"127.0.0.1:{self.mb_port}"]
         if pages:
-            http = int(cmd[cmd.index("--http") + 1].split(":")[1])
-            clients = [LiveClient(http) for _ in range(pages)]
-            for c in clients:
-                c.start()
-        time.sleep(WARMUP)
-        keep = history != "off"
-        size0 = store_size(history) if keep else None
-        pushed0 = [c.messages for c in clients]
-        seq0, t0, cpu0 = modbus.sequence(), time.monotonic(), cpu_seconds(service.pid)
-        time.sleep(args.seconds)
+            self.http = free_port()
+            cmd += ["--http", f"127.0.0.1:{self.http}", "--http-max-clients", str(pages + 1)]
+        self.process = subprocess.Popen(cmd, stderr=subprocess.DEVNULL)
+        self.clients = []
+
+    def ready(self):
+        self.modbus = Modbus(self.mb_port, 10)
+        self.modbus.first_reply(20)
+        self.clients = [LiveClient(self.http) for _ in range(self.pages)]
+        for c in self.clients:
+            c.start()
+
+    def begin(self):
+        self.keep = self.history != "off"
+        self.size0 = store_size(self.history) if self.keep else None
+        self.pushed0 = [c.messages for c in self.clients]
+        self.seq0, self.t0, self.cpu0 = (self.modbus.sequence(), time.monotonic(),
+                                         cpu_seconds(self.process.pid))
+
+    def end(self):
         # A new connection for the last read: the service closes one idle longer than its
         # Modbus idle timeout (60 s by default), which a long window outlasts.
-        modbus.s.close()
-        modbus = Modbus(mb_port, 5)
-        seq1, t1, cpu1 = modbus.sequence(), time.monotonic(), cpu_seconds(service.pid)
-        size1 = store_size(history) if keep else None
-        pushed = [c.messages - n for c, n in zip(clients, pushed0)]
-        out = {"rate": (seq1 - seq0) / (t1 - t0), "cpu": (cpu1 - cpu0) / (t1 - t0)}
-        if clients:
-            out["pushes"] = min(pushed) / (t1 - t0)
-        if keep:
-            hours = (t1 - t0) / 3600
-            out["file_bytes_per_hour"] = (size1[0] - size0[0]) / hours
-            out["used_bytes_per_hour"] = (size1[1] - size0[1]) / hours
-            out["rows_per_second"] = (size1[2] - size0[2]) / (t1 - t0)
+        self.modbus.s.close()
+        self.modbus = Modbus(self.mb_port, 5)
+        seq1, t1, cpu1 = self.modbus.sequence(), time.monotonic(), cpu_seconds(self.process.pid)
+        size1 = store_size(self.history) if self.keep else None
+        span = t1 - self.t0
+        out = {"rate": (seq1 - self.seq0) / span, "cpu": (cpu1 - self.cpu0) / span}
+        if self.clients:
+            out["pushes"] = min(c.messages - n for c, n in zip(self.clients, self.pushed0)) / span
+        if self.keep:
+            hours = span / 3600
+            out["file_bytes_per_hour"] = (size1[0] - self.size0[0]) / hours
+            out["used_bytes_per_hour"] = (size1[1] - self.size0[1]) / hours
+            out["rows_per_second"] = (size1[2] - self.size0[2]) / span
         return out
-    finally:
-        for c in clients:
+
+    def stop(self):
+        for c in self.clients:
             c.running = False
             c.s.close()
-        service.terminate()
-        if service.wait(15) != 0:
-            print(f"note: the service ended with {service.returncode}", file=sys.stderr)
+        self.process.terminate()
+        if self.process.wait(15) != 0:
+            print(f"note: the service ended with {self.process.returncode}", file=sys.stderr)
+
+
+def start_sim(program, tmp, name):
+    sim = subprocess.Popen([program], stdout=subprocess.PIPE, text=True)
+    device = os.path.join(tmp, name)
+    os.symlink(sim.stdout.readline().strip(), device)
+    return sim, device
 
 
 def main():
@@ -150,23 +167,38 @@ def main():
     sim_program = os.path.join(args.build, "sim", "orvex-sensor-sim")
     bare_program = os.path.join(args.build, "bench", "orvex-bare-rate")
     tmp = tempfile.mkdtemp(prefix="orvex-history-live-bench-")
-    sim = subprocess.Popen([sim_program], stdout=subprocess.PIPE, text=True)
+    sims, services = [], {}
     try:
-        device = os.path.join(tmp, "tty")
-        os.symlink(sim.stdout.readline().strip(), device)
+        sim, device = start_sim(sim_program, tmp, "bare")
+        sims.append(sim)
         bare = dict(line.split() for line in subprocess.run(
             [bare_program, device, str(args.seconds)], check=True, capture_output=True,
             text=True).stdout.splitlines())
         bare_rate, bare_cpu = float(bare["bare_rate"]), float(bare["bare_cpu"])
-        off = measure_service(args, device, "off", 0)
-        on = measure_service(args, device, os.path.join(tmp, "history.sqlite"), args.pages)
-        # Each of the two alone, to tell which of them an extra cost comes from.
-        hist = measure_service(args, device, os.path.join(tmp, "alone.sqlite"), 0)
-        pages = measure_service(args, device, "off", args.pages)
+        # The four variants side by side, each on a virtual sensor of its own, over one window:
+        # whatever else the core is doing then weighs on all four alike.
+        variants = {"off": ("off", 0), "on": ("history.sqlite", args.pages),
+                    "hist": ("alone.sqlite", 0), "pages": ("off", args.pages)}
+        for name, (history, pages) in variants.items():
+            sim, device = start_sim(sim_program, tmp, name)
+            sims.append(sim)
+            target = history if history == "off" else os.path.join(tmp, history)
+            services[name] = Service(args, device, target, pages)
+        for s in services.values():
+            s.ready()
+        time.sleep(WARMUP)
+        for s in services.values():
+            s.begin()
+        time.sleep(args.seconds)
+        results = {name: s.end() for name, s in services.items()}
+        off, on, hist, pages = (results[k] for k in ("off", "on", "hist", "pages"))
     finally:
-        sim.terminate()
-        sim.wait(10)
-    print(f"one sensor, paced line, {args.seconds:.0f} s windows; bare {bare_rate:.2f}/s "
+        for s in services.values():
+            s.stop()
+        for sim in sims:
+            sim.terminate()
+            sim.wait(10)
+    print(f"one virtual sensor each, paced line, one {args.seconds:.0f} s window; bare {bare_rate:.2f}/s "
           f"({100 * bare_cpu:.2f} % of a core); off {off['rate']:.2f}/s ({100 * off['cpu']:.2f} %);"
           f" history + {args.pages} pages {on['rate']:.2f}/s ({100 * on['cpu']:.2f} %)")
     figures = {

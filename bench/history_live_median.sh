@@ -5,12 +5,13 @@
 # Build first, in Release:
 #   cmake -S . -B build-rel -DCMAKE_BUILD_TYPE=Release
 #   cmake --build build-rel -j2 --target orvex-zevord orvex-sensor-sim orvex-bare-rate
-# Usage: bench/history_live_median.sh [build-dir] [runs]   (ORVEX_BENCH_SECONDS: window, default 60)
+# Usage: bench/history_live_median.sh [build-dir] [runs]   (ORVEX_BENCH_SECONDS: window, default 60;
+# ORVEX_BENCH_PAGES: live pages open, default 4)
 # Held on one core, as docs/performance.md reports it:
 #   taskset -c 0 bench/history_live_median.sh build-rel 3
 set -e
 here=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$here/build-rel}
 export ORVEX_MEDIAN_COMMAND="/usr/bin/python3 '$here/bench/history_live_bench.py' --build '$build' \
---seconds ${ORVEX_BENCH_SECONDS:-60}"
+--seconds ${ORVEX_BENCH_SECONDS:-60} --pages ${ORVEX_BENCH_PAGES:-4}"
 exec "$here/bench/mqtt_median.sh" "$build" "${2:-3}"

@@ -9,6 +9,7 @@
 #include "history/baseline_table.h"
 #include "history/sql_reader.h"
 #include "history/store_target.h"
+#include "platform/timing.h"
 
 namespace cli {
 
@@ -22,11 +23,7 @@ int fail(int status, const std::string& why) {
 }
 
 // Seconds east of UTC in force at `second` here (TZ), for the times the report shows.
-int localOffset(int64_t second) {
-  const std::time_t t = static_cast<std::time_t>(second);
-  std::tm local{};
-  return localtime_r(&t, &local) ? static_cast<int>(local.tm_gmtoff) : 0;
-}
+int localOffset(int64_t second) { return LocalUtcOffset(second); }
 
 int baseline(const Options& o, const std::string& target) {
   spc::Limits limits;

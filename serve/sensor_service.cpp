@@ -293,10 +293,7 @@ void SensorService::loadBaseline() {
 }
 
 void SensorService::onViolation(const spc::Violation& v) {
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  const int offset = localtime_r(&now, &local) ? static_cast<int>(local.tm_gmtoff) : 0;
-  const std::string text = spc::DescribeViolation(v, offset);
+  const std::string text = spc::DescribeViolation(v, LocalUtcOffset(std::time(nullptr)));
   LogLine(kLogNotice, "control chart: %s", text.c_str());
   recordEvent("alarm", text);
   if (m_publisher)

@@ -5,6 +5,7 @@
 
 #include "core/spc_shifts.h"
 #include "monitor/run_loop.h"
+#include "platform/timing.h"
 #include "publish/mqtt_publisher.h"
 #include "serve/sensor_service.h"
 #include "serve/service_log.h"
@@ -25,8 +26,7 @@ WebServiceState SensorService::webState() const {
   s.modbusClients = m_modbus ? m_modbus->clients() : -1;
   // The shift by this machine's clock and time zone, the UTC offset in force now.
   const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  s.utcOffset = localtime_r(&now, &local) ? static_cast<int>(local.tm_gmtoff) : 0;
+  s.utcOffset = LocalUtcOffset(now);
   const spc::ShiftSpan span = spc::ShiftAt(m_options.shifts, now, s.utcOffset);
   if (span.index >= 0) {
     s.shiftName = spc::ShiftName(span.index);

@@ -85,6 +85,9 @@ void LivePush::send(QWebSocket* socket, Client& c, const QString& message) {
     return;
   }
   c.unsent += socket->sendTextMessage(message);
+  // Written out now, on the wake-up that made the push, rather than on one more turn of the
+  // event loop for the socket to say it has room.
+  socket->flush();
 }
 
 void LivePush::push(const QByteArray& message) {

@@ -28,7 +28,8 @@ namespace {
 constexpr int64_t kPushMs = 250;
 // The state's watch: the sensor lost, gone quiet or back, and a push without a new value so
 // the page's age moves on (and the newest reply, when it came too soon after a push, follows).
-constexpr int kWatchMs = 250;
+// A coarse timer, so its wake-ups fall in with the line's where they can.
+constexpr int kWatchMs = 500;
 constexpr int64_t kHeartbeatMs = 1000;
 constexpr int64_t kMostRangeSeconds = 400LL * 86400;  // history, events, statistics
 constexpr int64_t kMostCsvSeconds = 31LL * 86400;     // a month of rows, about 200 MB
@@ -80,6 +81,7 @@ PageServer::PageServer(WebSource* source, const WebLimits& limits, WebLog log)
       m_live(std::make_unique<LivePush>(limits.maxClients, limits.idleSeconds)) {
   initPageResource();
   m_watch.setInterval(kWatchMs);
+  m_watch.setTimerType(Qt::CoarseTimer);
   connect(&m_watch, &QTimer::timeout, this, [this] { watch(); });
 }
 
