@@ -13,26 +13,17 @@
 
 #include "history/store.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/tool_process.h"
 
 namespace {
 
-struct Outcome {
-  int status = -1;
-  std::string out, err;
-};
-
-Outcome history(const QStringList& args, const QStringList& environment = {}) {
+ToolOutcome history(const QStringList& args, const QStringList& environment = {}) {
   QProcess p;
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   for (const QString& e : environment) env.insert(e.section('=', 0, 0), e.section('=', 1));
   p.setProcessEnvironment(env);
   p.start(QStringLiteral(ORVEX_BINARY_DIR "/orvex-zevor"), QStringList{"history"} + args);
-  Outcome r;
-  if (!p.waitForFinished(30000)) return r;
-  r.status = p.exitCode();
-  r.out = p.readAllStandardOutput().toStdString();
-  r.err = p.readAllStandardError().toStdString();
-  return r;
+  return FinishToolProcess(p);
 }
 
 // 2026-12-17T10:00:00Z and the seconds around it, with values a reader cannot guess.
@@ -80,7 +71,7 @@ class HistoryCommand : public ::testing::Test {
 };
 
 TEST_F(HistoryCommand, CsvHoldsTheStoredRowsValueForValue) {
-  const Outcome r = history({"--sensor", "line3", "--from", "2026-12-17T10:00:00Z", "--to",
+  const ToolOutcome r = history({"--sensor", "line3", "--from", "2026-12-17T10:00:00Z", "--to",
                          "2026-12-17T10:00:04Z", "--csv", "--history",
                          QString::fromStdString(store)});
   ASSERT_EQ(r.status, 0) << r.err;
@@ -112,7 +103,7 @@ TEST_F(HistoryCommand, CsvHoldsTheStoredRowsValueForValue) {
 
 TEST_F(HistoryCommand, JsonAndLocalTimesGiveTheSameRows) {
   // 11:00 in Berlin in December is 10:00 UTC.
-  const Outcome r = history({"--sensor", "line3", "--from", "2026-12-17 11:00", "--to",
+  const ToolOutcome r = history({"--sensor", "line3", "--from", "2026-12-17 11:00", "--to",
                          "2026-12-17 11:00:04", "--json", "--history",
                          QString::fromStdString(store)},
                         {"TZ=Europe/Berlin"});
@@ -167,7 +158,7 @@ TEST_F(HistoryCommand, BadLinesAndUnreadableStoresEndWithOneClearLine) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const Outcome r = history(c.args);
+    const ToolOutcome r = history(c.args);
     EXPECT_EQ(r.status, c.status) << r.err;
     EXPECT_TRUE(r.out.empty()) << r.out;
     EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;

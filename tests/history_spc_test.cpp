@@ -12,15 +12,11 @@
 #include "history/baseline_table.h"
 #include "tests/support/spc_rows.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/tool_process.h"
 
 namespace {
 
-struct Outcome {
-  int status = -1;
-  std::string out, err;
-};
-
-Outcome spc(const QStringList& args, const QString& tz = QString()) {
+ToolOutcome spc(const QStringList& args, const QString& tz = QString()) {
   QProcess p;
   if (!tz.isEmpty()) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -28,12 +24,7 @@ Outcome spc(const QStringList& args, const QString& tz = QString()) {
     p.setProcessEnvironment(env);
   }
   p.start(QStringLiteral(ORVEX_BINARY_DIR "/orvex-zevor"), QStringList{"spc"} + args);
-  Outcome r;
-  if (!p.waitForFinished(60000)) return r;
-  r.status = p.exitCode();
-  r.out = p.readAllStandardOutput().toStdString();
-  r.err = p.readAllStandardError().toStdString();
-  return r;
+  return FinishToolProcess(p);
 }
 
 // 2026-12-17T10:00:00Z: twenty minutes around 350 px, then ten around 356 px.
@@ -63,7 +54,7 @@ class SpcCommand : public ::testing::Test {
 
 TEST_F(SpcCommand, BaselineIsStoredOnlyWhenItsRangeGivesLimits) {
   // Three minutes: too few to tell a spread; nothing is stored.
-  Outcome r = spc(QStringList{"baseline"} + range("2026-12-17T10:00Z", "2026-12-17T10:03Z"));
+  ToolOutcome r = spc(QStringList{"baseline"} + range("2026-12-17T10:00Z", "2026-12-17T10:03Z"));
   EXPECT_EQ(r.status, 1) << r.err;
   EXPECT_NE(r.err.find("at least 5"), std::string::npos) << r.err;
   EXPECT_FALSE(stored().found);
@@ -91,7 +82,7 @@ TEST_F(SpcCommand, BaselineIsStoredOnlyWhenItsRangeGivesLimits) {
 TEST_F(SpcCommand, ReportIsAPdfJudgedByTheStoredBaseline) {
   ASSERT_EQ(spc(QStringList{"baseline"} + range("2026-12-17T10:00Z", "2026-12-17T10:10Z")).status, 0);
   const std::string pdf = dir.file("shift.pdf");
-  const Outcome r = spc(QStringList{"report"} + range("2026-12-17T10:00Z", "2026-12-17T10:30Z") +
+  const ToolOutcome r = spc(QStringList{"report"} + range("2026-12-17T10:00Z", "2026-12-17T10:30Z") +
                         QStringList{"--pdf", QString::fromStdString(pdf)});
   ASSERT_EQ(r.status, 0) << r.err;
   QProcess text;
@@ -143,7 +134,7 @@ TEST_F(SpcCommand, FailuresEndWithTheirStatus) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const Outcome r = spc(c.args);
+    const ToolOutcome r = spc(c.args);
     EXPECT_EQ(r.status, c.status) << r.err;
     EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
     if (c.status == 2) {  // a usage mistake is one line
@@ -168,7 +159,7 @@ std::string FirstPage(const std::string& pdf) {
 TEST_F(SpcCommand, ReportGivesCapabilityPerShiftAndNamesAWholeShift) {
   const std::string pdf = dir.file("shifts.pdf");
   // Two hours east of UTC: the shifts start at 10:00 and 10:15 UTC.
-  Outcome r = spc(QStringList{"report"} + range("2026-12-17T10:00Z", "2026-12-17T10:30Z") +
+  ToolOutcome r = spc(QStringList{"report"} + range("2026-12-17T10:00Z", "2026-12-17T10:30Z") +
                       QStringList{"--shifts", "12:15, 12:00", "--pdf", QString::fromStdString(pdf)},
                   "ORV-2");
   ASSERT_EQ(r.status, 0) << r.err;
@@ -205,7 +196,7 @@ TEST_F(SpcCommand, AnOlderStoreTakesABaseline) {
   }
   QSqlDatabase::removeDatabase("older");
   EXPECT_FALSE(stored().found);
-  const Outcome r = spc(QStringList{"baseline"} + range("2026-12-17T10:00Z", "2026-12-17T10:20Z"));
+  const ToolOutcome r = spc(QStringList{"baseline"} + range("2026-12-17T10:00Z", "2026-12-17T10:20Z"));
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_TRUE(stored().found);
 }

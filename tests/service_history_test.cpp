@@ -50,17 +50,6 @@ class ServiceHistory : public Service {
     }
     return n;
   }
-  template <typename Condition>
-  bool waitFor(Condition done, double seconds = 30.0) {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (!done()) {
-      if (std::chrono::steady_clock::now() > until || service.state() == QProcess::NotRunning)
-        return false;
-      service.waitForReadyRead(50);
-      log += service.readAllStandardError().toStdString();
-    }
-    return true;
-  }
 };
 
 TEST_F(ServiceHistory, EveryReplyOnTheWireIsCountedInOneSecond) {

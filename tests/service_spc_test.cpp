@@ -31,17 +31,6 @@ class ServiceSpc : public Service {
         if (e.kind == "alarm") out.push_back(e);
     return out;
   }
-  template <typename Condition>
-  bool waitFor(Condition done, double seconds) {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (!done()) {
-      if (std::chrono::steady_clock::now() > until || service.state() == QProcess::NotRunning)
-        return false;
-      service.waitForReadyRead(200);
-      log += service.readAllStandardError().toStdString();
-    }
-    return true;
-  }
 };
 
 TEST_F(ServiceSpc, AMinuteOutsideTheStoredBaselineIsAnAlarmAndDiscreteInput4) {

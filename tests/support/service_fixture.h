@@ -92,6 +92,20 @@ class Service : public ::testing::Test {
     }
   }
 
+  // Waits until `done()` holds, reading the service's log meanwhile; false when the service
+  // ended or `seconds` passed first.
+  template <typename Condition>
+  bool waitFor(Condition done, double seconds = 30.0) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (!done()) {
+      if (std::chrono::steady_clock::now() > until || service.state() == QProcess::NotRunning)
+        return false;
+      service.waitForReadyRead(100);
+      log += service.readAllStandardError().toStdString();
+    }
+    return true;
+  }
+
   // The pymodbus client's answer ("values ...", "ok", "exception N", "error ...").
   std::string modbus(const QStringList& request, int port = 0) {
     QProcess client;
